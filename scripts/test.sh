@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the test suite, the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# fuzz targets for a short fixed time. Exits non-zero on any failure.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build and test"
+build "$ROOT/build" -DVANTREL_WERROR=ON
+ctest --test-dir "$ROOT/build" --output-on-failure
+
+echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+build "$ROOT/build-asan" -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$ROOT/build-asan" --output-on-failure

@@ -1,0 +1,33 @@
+#include "TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+MessageBoxCatcher::MessageBoxCatcher()
+{
+    qApp->installEventFilter(this);
+}
+
+MessageBoxCatcher::~MessageBoxCatcher()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool MessageBoxCatcher::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show) {
+        if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+            boxes.append({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
+            QPointer<QMessageBox> guard(box);
+            QTimer::singleShot(0, this, [this, guard] {
+                if (whileOpen)
+                    whileOpen();
+                if (guard)
+                    guard->buttons().constFirst()->click();
+            });
+        }
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/Application.h"
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QTest>
+
+#include <functional>
+
+// Runs a Qt Test class under the program's own application object, so that
+// tests see the same style, font and error handling as the program.
+#define VANTREL_TEST_MAIN(TestClass)                    \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        Application app(argc, argv);                    \
+        TestClass test;                                 \
+        return QTest::qExec(&test, argc, argv);         \
+    }
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Records every message box that opens while it lives, and closes each one
+// with its first button once `whileOpen` (if set) has run inside the box's loop.
+class MessageBoxCatcher : public QObject {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher() override;
+
+    QList<ShownBox> boxes;
+    std::function<void()> whileOpen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,66 @@
+#include "ui/Application.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QIcon>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include <exception>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // The windows are laid out in fixed pixels: a style whose group-box titles
+    // sit in the frame line, and a font with fixed pixel sizes.
+    setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    setWindowIcon(QIcon(QStringLiteral(":/vantrel.xpm")));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showError(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+QString Application::titleFor(const QString& executableFileName)
+{
+    const QString name = QFileInfo(executableFileName).completeBaseName();
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString Application::title()
+{
+    return titleFor(applicationFilePath());
+}
+
+QString Application::errorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+static void showBox(QMessageBox::Icon icon, const QString& text)
+{
+    QMessageBox box(icon, Application::title(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Application::showError(const QString& message)
+{
+    showBox(QMessageBox::Critical, errorText(message));
+}
+
+void Application::showMessage(const QString& message)
+{
+    showBox(QMessageBox::NoIcon, message);
+}
