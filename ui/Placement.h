@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Top-left corner that centres a window of outer size `size` over `area`
+// (outer sizes, frames included); a negative coordinate becomes 0.
+QPoint centredPosition(const QRect& area, const QSize& size);
+
+// Moves the top-level window `window` so that it is centred over `area`.
+void centreWindow(QWidget& window, const QRect& area);
