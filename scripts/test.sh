@@ -18,3 +18,13 @@ build "$ROOT/build-asan" -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=ON -DCMAKE_BUILD
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp" \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$ROOT/build-asan" --output-on-failure
+
+echo "== fuzz targets, a short fixed time each"
+CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$ROOT/build-fuzz" -j "$(nproc)" --target fuzz_targets
+for fuzzer in "$ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] || continue
+    echo "-- $(basename "$fuzzer")"
+    "$fuzzer" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 3
+    [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+done
