@@ -57,8 +57,8 @@ timeout 900 qemu-system-x86_64 -accel "$accel" -m 1024 -smp "$(nproc)" \
 
 passed=$(grep -c '^SYSTEST PASS ' "$log" || true)
 failed=$(grep -c '^SYSTEST FAIL ' "$log" || true)
-if ! grep -q '^SYSTEST END' "$log"; then
-    echo "system tests: the guest did not finish (qemu status $status)"
+if ! grep -q '^SYSTEST END' "$log" || [ $((passed + failed)) -eq 0 ]; then
+    echo "system tests: the guest did not finish or ran no scenario (qemu status $status)"
     failed=$((failed + 1))
 fi
 echo "$passed passed, $failed failed"

@@ -1,0 +1,424 @@
+// System scenarios: the program against virtual boards made through
+// /dev/uhid, through the real kernel, hidraw, hidapi and udev. They need root
+// (for /dev/uhid) and run inside the test guest (run.sh); each scenario is
+// checked at the board's own log. Measured figures are printed as lines
+// starting with "MEASURE".
+
+#include "TestSupport.h"
+
+#include "devices/LinuxHidSystem.h"
+#include "ports/PortValues.h"
+#include "ui/PowerButton.h"
+#include "ui/U_Vantrel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/prctl.h>
+#include <grp.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString NotFound = QStringLiteral("Устройство вывода не найдено");
+
+// Seconds on CLOCK_MONOTONIC, the clock of the board's log.
+double monotonicNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void measure(const char* what, std::vector<double> milliseconds)
+{
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const size_t n = milliseconds.size();
+    qInfo("MEASURE %s: n=%zu median=%.1f ms p95=%.1f ms min=%.1f ms max=%.1f ms", what, n, milliseconds[n / 2],
+          milliseconds[std::min(n - 1, (n * 95 + 99) / 100 - 1)], milliseconds.front(), milliseconds.back());
+}
+
+// Runs a helper program to its end and returns its standard output.
+QByteArray runTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty())
+        process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+struct BoardReport {
+    double at = 0;
+    QByteArray bytes;
+};
+
+// One virtual board and the log it prints: created, reports received, destroyed.
+class Board {
+public:
+    Board()
+    {
+        // A board outlives no scenario, not even a crashed one.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readLog(); });
+    }
+    ~Board() { unplug(); }
+
+    // Creates the device; true once the board reports it created.
+    bool plug(const QStringList& arguments = {})
+    {
+        m_process.start(QStringLiteral(VANTREL_VIRTUAL_BOARD), arguments);
+        return QTest::qWaitFor([this] { return createdAt > 0 || m_process.state() == QProcess::NotRunning; }, 10000)
+            && createdAt > 0;
+    }
+    // Destroys the device and waits until it is gone.
+    void unplug()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        m_process.waitForFinished(10000);
+        readLog();
+    }
+    bool plugged() const { return m_process.state() != QProcess::NotRunning; }
+
+    double createdAt = 0;
+    int opens = 0;
+    std::vector<BoardReport> reports;
+
+private:
+    void readLog()
+    {
+        while (m_process.canReadLine()) {
+            const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+            if (words.size() < 2)
+                continue;
+            const double at = words[0].toDouble();
+            if (words[1] == "created") {
+                createdAt = at;
+            } else if (words[1] == "opened") {
+                ++opens;
+            } else if (words[1] == "output") {
+                BoardReport report{at, {}};
+                for (qsizetype i = 2; i < words.size() && words[i] != "|"; ++i)
+                    report.bytes.append(char(words[i].toUInt(nullptr, 16)));
+                reports.push_back(report);
+            }
+        }
+    }
+
+    QProcess m_process;
+};
+
+QByteArray bytes(std::initializer_list<uint8_t> values)
+{
+    return QByteArray(reinterpret_cast<const char*>(std::data(values)), qsizetype(values.size()));
+}
+
+// The main window on the real HID layer, with every message box caught.
+struct Program {
+    MessageBoxCatcher boxes;
+    LinuxHidSystem hid;
+    TForm1 form{hid};
+    QListWidget* list = form.findChild<QListWidget*>(QStringLiteral("DevListBox"));
+
+    Program() { form.show(); }
+
+    PowerButton* button(int port) { return form.findChild<PowerButton*>(QStringLiteral("PortBtn%1").arg(port)); }
+    QCheckBox* autoOff(int port) { return form.findChild<QCheckBox*>(QStringLiteral("P%1CheckBox").arg(port)); }
+    void click(int port) { QTest::mouseClick(button(port), Qt::LeftButton); }
+    void trigger(const char* action) { form.findChild<QAction*>(QLatin1String(action))->trigger(); }
+
+    QStringList entries() const
+    {
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->text();
+        return texts;
+    }
+    QString selected() const { return list->currentRow() >= 0 ? list->currentItem()->text() : QString(); }
+};
+
+}  // namespace
+
+class SystemScenarios : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        PortTime = {};
+        PortRemaining = {};
+        PortState = 0;
+    }
+
+    // What the kernel and hidapi make of a device decides its entry and
+    // whether it is taken for the board.
+    void selection_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("board") << QStringList() << "Vantrel" << true;
+        QTest::newRow("board without product string")
+            << QStringList{"--product", ""} << "Device VID=0838 PID=0438" << true;
+        QTest::newRow("board ids, other product") << QStringList{"--product", "Relay"} << "Relay" << false;
+        QTest::newRow("other device") << QStringList{"--product", "", "--vid", "0a5c", "--pid", "00ff"}
+                                      << "Device VID=0A5C PID=00FF" << false;
+    }
+    void selection()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, entry);
+        QFETCH(bool, selected);
+        Board board;
+        QVERIFY(board.plug(arguments));
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.entries(), QStringList{entry}, 10000);
+        if (selected) {
+            QCOMPARE(program.selected(), entry);
+            QVERIFY(program.boxes.boxes.isEmpty());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(program.boxes.boxes.size(), 1, 10000);
+            QCOMPARE(program.boxes.boxes[0].text, NotFound);
+            QCOMPARE(program.list->currentRow(), -1);
+        }
+    }
+
+    // Each command reaches the board as one report of the length the board
+    // declares, the first three bytes defined.
+    void reportsAtTheBoard_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("length 3") << 3;
+        QTest::newRow("length 9") << 9;
+    }
+    void reportsAtTheBoard()
+    {
+        QFETCH(int, length);
+        Board board;
+        QVERIFY(board.plug({"--length", QString::number(length)}));
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+
+        program.click(3);
+        program.click(3);
+        program.click(8);
+        program.trigger("AResetPort");
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(4), 10000);
+        const QByteArray expected[] = {bytes({2, 0x04, 0}), bytes({3, 0x04, 0}), bytes({2, 0x80, 0}),
+                                       bytes({4, 0x4D, 0})};
+        for (size_t i = 0; i < board.reports.size(); ++i) {
+            QCOMPARE(board.reports[i].bytes.size(), length);
+            QCOMPARE(board.reports[i].bytes.left(3), expected[i]);
+        }
+        QVERIFY(!program.button(8)->active());
+    }
+
+    // A board attached while the program runs is listed and selected; the
+    // time from the board's creation to its selection is measured.
+    void boardAttachedAfterStart()
+    {
+        Program program;
+        double selectedAt = 0;
+        connect(program.list, &QListWidget::currentRowChanged, [&] {
+            if (program.selected() == QStringLiteral("Vantrel"))
+                selectedAt = monotonicNow();
+        });
+        std::vector<double> delays;
+        for (int round = 0; round < 5; ++round) {
+            selectedAt = 0;
+            Board board;
+            QVERIFY(board.plug());
+            QTRY_VERIFY_WITH_TIMEOUT(selectedAt > 0, 10000);
+            delays.push_back((selectedAt - board.createdAt) * 1000);
+            QCOMPARE(program.entries(), QStringList{"Vantrel"});
+
+            program.click(2);
+            QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(1), 10000);
+            QCOMPARE(board.reports[0].bytes, bytes({2, 0x02, 0}));
+            program.click(2);
+            QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(2), 10000);
+
+            board.unplug();
+            QTRY_VERIFY_WITH_TIMEOUT(program.entries().isEmpty(), 10000);
+        }
+        QVERIFY(program.boxes.boxes.isEmpty());
+        measure("hot-plug: board created -> listed and selected", delays);
+    }
+
+    // The board vanishes while a port counts down: the list empties, the
+    // expiry's switch-off goes nowhere, and nothing is shown.
+    void boardUnpluggedDuringCountdown()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        PortTime[4] = 2;
+        program.autoOff(4)->setChecked(true);
+        program.click(4);
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(1), 10000);
+        QVERIFY(!program.button(4)->isEnabled());
+
+        board.unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(program.entries().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(program.button(4)->isEnabled(), 10000);
+        QVERIFY(!program.button(4)->active());
+        QCOMPARE(board.reports.size(), size_t(1));
+        QVERIFY(program.boxes.boxes.isEmpty());
+    }
+
+    // Run as a user without access to the board's node: the board is listed
+    // and selected, commands change the panels, and nothing reaches the board.
+    void userWithoutAccess()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        // The board keeps running as root; from here this process is "nobody".
+        QVERIFY(setgroups(0, nullptr) == 0);
+        QVERIFY(setgid(65534) == 0);
+        QVERIFY(setuid(65534) == 0);
+
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        program.click(3);
+        QVERIFY(program.button(3)->active());
+        program.click(3);
+        program.trigger("AResetPort");
+        program.trigger("AReadPort");
+        // A report written would be in the board's log within this time.
+        QTest::qWait(1000);
+        QCOMPARE(board.opens, 0);
+        QVERIFY(board.reports.empty());
+        QVERIFY(program.boxes.boxes.isEmpty());
+        QVERIFY(!program.button(3)->active());
+    }
+
+    // Another HID device attached and removed 200 times while a countdown
+    // runs: the program survives, the countdown ends, and the list is right.
+    void hotplugCycles()
+    {
+        Board other;
+        QVERIFY(other.plug({"--product", "Keypad", "--vid", "046d", "--pid", "c31c"}));
+        Board board;
+        QVERIFY(board.plug());
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        PortTime[5] = 5;
+        program.autoOff(5)->setChecked(true);
+        program.click(5);
+
+        for (int cycle = 0; cycle < 200; ++cycle) {
+            Board passing;
+            QVERIFY(passing.plug({"--product", "Passing", "--vid", "1234", "--pid", "5678"}));
+            QCoreApplication::processEvents();
+            passing.unplug();
+            QCoreApplication::processEvents();
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(program.entries(), (QStringList{"Keypad", "Vantrel"}), 10000);
+        QCOMPARE(program.selected(), QStringLiteral("Vantrel"));
+        QTRY_VERIFY_WITH_TIMEOUT(program.button(5)->isEnabled(), 10000);
+        program.click(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!board.reports.empty() && board.reports.back().bytes == bytes({2, 0x01, 0}), 10000);
+        QCOMPARE(board.reports.front().bytes, bytes({2, 0x10, 0}));
+        QCOMPARE(board.reports.at(1).bytes, bytes({3, 0x10, 0}));
+        QVERIFY(program.boxes.boxes.isEmpty());
+    }
+
+    // The program itself under X, clicked by xdotool: it starts with the
+    // board present and selects it, port 3 switches on and off with exactly
+    // the right reports, and port 1 (auto-off with a time of 2 from the
+    // settings file) switches itself off about three seconds after switching on.
+    void realProgram()
+    {
+        const QString display = qEnvironmentVariable("VANTREL_TEST_DISPLAY");
+        if (display.isEmpty())
+            QSKIP("needs an X server (VANTREL_TEST_DISPLAY)");
+        QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+        x.insert(QStringLiteral("DISPLAY"), display);
+        x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        Board board;
+        QVERIFY(board.plug());
+        QTemporaryDir directory;
+        QFile settings(directory.filePath(QStringLiteral("Vant.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[Port1]\r\nTime=2\r\nCheck=1\r\n");
+        settings.close();
+
+        QProcess vantrel;
+        vantrel.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        vantrel.setProcessEnvironment(x);
+        vantrel.setWorkingDirectory(directory.path());
+        vantrel.start(QStringLiteral(VANTREL_PROGRAM));
+        const auto xdotool = [&](const QStringList& arguments) {
+            return runTool(QStringLiteral("xdotool"), arguments, x);
+        };
+        const QByteArray window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).trimmed();
+        QVERIFY(!window.isEmpty());
+        // The window's height less the client area's is the menu bar's.
+        int menuBar = -1;
+        for (const QByteArray& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+            if (line.startsWith("HEIGHT="))
+                menuBar = line.mid(7).toInt() - 351;
+        }
+        QVERIFY(menuBar >= 0);
+        // The first rebuild opens the board; wait until the program is done with it.
+        QTRY_VERIFY_WITH_TIMEOUT(board.opens > 0, 20000);
+        for (int seen = -1; seen != board.opens;) {
+            seen = board.opens;
+            QTest::qWait(1000);
+        }
+
+        // Centre of a port's power button: panel, button offset, half its size.
+        const auto clickPort = [&](int left, int top) {
+            xdotool({"mousemove", "--window", window, QString::number(left + 4 + 54),
+                     QString::number(menuBar + top + 20 + 14)});
+            const double at = monotonicNow();
+            xdotool({"click", "1"});
+            return at;
+        };
+        std::vector<double> latencies;
+        for (int i = 0; i < 20; ++i) {
+            const double clickedAt = clickPort(8, 196);
+            QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(i + 1), 10000);
+            QCOMPARE(board.reports.back().bytes, bytes({uint8_t(i % 2 ? 3 : 2), 0x04, 0}));
+            latencies.push_back((board.reports.back().at - clickedAt) * 1000);
+        }
+        measure("click -> report at the board (xdotool start included)", latencies);
+
+        std::vector<double> errors;
+        for (int round = 0; round < 3; ++round) {
+            const size_t before = board.reports.size();
+            clickPort(8, 84);
+            QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), before + 2, 10000);
+            QCOMPARE(board.reports[before].bytes, bytes({2, 0x01, 0}));
+            QCOMPARE(board.reports[before + 1].bytes, bytes({3, 0x01, 0}));
+            const double onFor = board.reports[before + 1].at - board.reports[before].at;
+            QVERIFY2(onFor > 2.0 && onFor < 4.0, qPrintable(QString::number(onFor)));
+            errors.push_back((onFor - 3.0) * 1000);
+        }
+        measure("auto-off on-duration error, time 2 (3 s expected)", errors);
+
+        QCOMPARE(vantrel.state(), QProcess::Running);
+        vantrel.terminate();
+        QVERIFY(vantrel.waitForFinished(10000));
+    }
+};
+
+VANTREL_TEST_MAIN(SystemScenarios)
+#include "tst_system.moc"
