@@ -5,7 +5,7 @@
 # at the end. Usage: guest.sh BUILD_DIR
 BUILD=${1:?usage: guest.sh BUILD_DIR}
 export HOME=/tmp PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8
-export XDG_RUNTIME_DIR=/tmp/runtime
+export XDG_RUNTIME_DIR=/tmp/runtime QT_QPA_PLATFORM=offscreen
 mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
 
 /lib/systemd/systemd-udevd --daemon
@@ -15,7 +15,7 @@ export VANTREL_TEST_DISPLAY=:99
 
 driver="$BUILD/tests/system/tst_system"
 for scenario in $("$driver" -functions | sed -n 's/()$//p'); do
-    if (cd /tmp && QT_QPA_PLATFORM=offscreen timeout 600 "$driver" "$scenario"); then
+    if (cd /tmp && timeout 600 "$driver" "$scenario"); then
         echo "SYSTEST PASS $scenario"
     else
         echo "SYSTEST FAIL $scenario"

@@ -149,7 +149,11 @@ struct Program {
             texts << list->item(row)->text();
         return texts;
     }
-    QString selected() const { return list->currentRow() >= 0 ? list->currentItem()->text() : QString(); }
+    QString selected() const
+    {
+        const QList<QListWidgetItem*> items = list->selectedItems();
+        return items.isEmpty() ? QString() : items.first()->text();
+    }
 };
 
 }  // namespace
@@ -193,7 +197,7 @@ private slots:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(program.boxes.boxes.size(), 1, 10000);
             QCOMPARE(program.boxes.boxes[0].text, NotFound);
-            QCOMPARE(program.list->currentRow(), -1);
+            QVERIFY(program.list->selectedItems().isEmpty());
         }
     }
 
@@ -233,7 +237,7 @@ private slots:
     {
         Program program;
         double selectedAt = 0;
-        connect(program.list, &QListWidget::currentRowChanged, [&] {
+        connect(program.list->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
             if (program.selected() == QStringLiteral("Vantrel"))
                 selectedAt = monotonicNow();
         });
