@@ -61,8 +61,6 @@ private:
 class HidCtl : public QObject {
     Q_OBJECT
 public:
-    static constexpr char Version[] = "1.0.27";
-
     // Throws std::runtime_error when a controller exists already. When the
     // system's HID layer starts, the first pass is queued to run once the
     // event loop runs; otherwise no pass ever runs.
