@@ -108,6 +108,8 @@ void DeviceList::clear(HidCtl& ctl)
     m_selected = -1;
 }
 
+// As the list's exact search: the whole text equals the key, ASCII letter
+// case aside, nothing trimmed; the first key wins wherever its match stands.
 bool DeviceList::selectBoard()
 {
     for (const char* key : {"Device VID=0838 PID=0438", "Vantrel"})
