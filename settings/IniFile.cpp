@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -23,9 +24,15 @@ static QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
-static bool sameName(QByteArrayView name, QStringView wanted)
+static char asciiLower(char c)
 {
-    return QString::fromUtf8(name).compare(wanted, Qt::CaseInsensitive) == 0;
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+static bool sameName(QByteArrayView name, QByteArrayView wanted)
+{
+    return std::equal(name.begin(), name.end(), wanted.begin(), wanted.end(),
+                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
 // Where a key is, or where it would go.
@@ -44,7 +51,7 @@ IniText::IniText(QByteArray bytes)
 {
 }
 
-IniText::Place IniText::find(QStringView section, QStringView key) const
+IniText::Place IniText::find(QByteArrayView section, QByteArrayView key) const
 {
     Place place;
     bool inSection = false;
@@ -91,7 +98,7 @@ IniText::Place IniText::find(QStringView section, QStringView key) const
 
 QString IniText::value(QStringView section, QStringView key) const
 {
-    const Place place = find(section, key);
+    const Place place = find(section.toUtf8(), key.toUtf8());
     if (place.valueBegin < 0)
         return {};
     const auto value = QByteArrayView(m_bytes).sliced(place.valueBegin, place.valueEnd - place.valueBegin);
@@ -116,13 +123,15 @@ void IniText::insertLines(qsizetype at, QByteArray lines)
 
 void IniText::setValue(QStringView section, QStringView key, QStringView value)
 {
-    const Place place = find(section, key);
+    const QByteArray sectionName = section.toUtf8();
+    const QByteArray keyName = key.toUtf8();
+    const Place place = find(sectionName, keyName);
     if (place.valueBegin >= 0)
         m_bytes.replace(place.valueBegin, place.valueEnd - place.valueBegin, value.toUtf8());
     else if (place.sectionFound)
-        insertLines(place.keysEnd, key.toUtf8() + '=' + value.toUtf8() + '\n');
+        insertLines(place.keysEnd, keyName + '=' + value.toUtf8() + '\n');
     else
-        insertLines(m_bytes.size(), '[' + section.toUtf8() + "]\n" + key.toUtf8() + '=' + value.toUtf8() + '\n');
+        insertLines(m_bytes.size(), '[' + sectionName + "]\n" + keyName + '=' + value.toUtf8() + '\n');
 }
 
 IniFile::IniFile(QString path)

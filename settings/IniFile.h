@@ -9,11 +9,11 @@
 
 // The text of an INI file, read and edited the way the Windows private-profile
 // functions do it. A section begins with a line "[name]", a key is a line
-// "name=value"; section and key names match regardless of letter case, blanks
-// and tabs around names and values are not part of them, and a line whose first
-// non-blank character is ";" is a comment. Of repeated sections or keys the
-// first one counts. Every byte that an edit does not replace is kept, line ends
-// included.
+// "name=value". Section and key names (UTF-8 in the file) match regardless of
+// the case of their ASCII letters; blanks and tabs around names and values are
+// not part of them; a line whose first non-blank character is ";" is a
+// comment. Of repeated sections or keys the first one counts. Every byte that
+// an edit does not replace is kept, line ends included.
 class IniText {
 public:
     // Values are read through a buffer of this many characters, the
@@ -36,7 +36,7 @@ public:
 
 private:
     struct Place;
-    Place find(QStringView section, QStringView key) const;
+    Place find(QByteArrayView section, QByteArrayView key) const;
     QByteArray lineEnd() const;
     void insertLines(qsizetype at, QByteArray lines);
 
