@@ -116,8 +116,9 @@ void IniText::insertLines(qsizetype at, QByteArray lines)
 {
     const QByteArray end = lineEnd();
     lines.replace('\n', end);
+    // An unfinished last line is ended first; a "\r" there only needs its "\n".
     if (at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n'))
-        lines.prepend(end);
+        lines.prepend(m_bytes.endsWith('\r') ? QByteArray("\n") : end);
     m_bytes.insert(at, lines);
 }
 

@@ -49,6 +49,8 @@ private slots:
                                                   << QByteArray("[Port2]\nTime=1\n[Port1]\nTime=60\n");
         QTest::newRow("crlf kept") << QByteArray("[Port1]\r\nCheck=1\r\n")
                                    << QByteArray("[Port1]\r\nCheck=1\r\nTime=60\r\n");
+        QTest::newRow("last line ending in a lone cr") << QByteArray("[Port1]\r\nCheck=1\r")
+                                                       << QByteArray("[Port1]\r\nCheck=1\r\nTime=60\r\n");
         QTest::newRow("crlf section added") << QByteArray("[Port2]\r\n")
                                             << QByteArray("[Port2]\r\n[Port1]\r\nTime=60\r\n");
         QTest::newRow("other bytes kept") << QByteArrayLiteral("\xff\x00=\x01\n[Port1]\nTime=\xfe\x80\n")
