@@ -64,12 +64,15 @@ private slots:
     {
         FormFixture f;
         TForm1& form = f.start();
-        for (int port = 1; port <= PortCount; ++port) {
+        for (int port = 1; port <= PortCount; ++port)
             f.checkBox(port)->setChecked(true);
-            f.button(port)->setCaption(CaptionOff);
+        // A long count in a countdown label.
+        PortRemaining[1] = -2147483647 - 1;
+        f.form->TimerTimer(1);
+        for (auto* label : form.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
         }
-        for (auto* label : form.findChildren<QLabel*>())
-            QVERIFY2(label->sizeHint().width() <= label->width(), qPrintable(label->objectName()));
         for (auto* box : form.findChildren<QCheckBox*>()) {
             QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
             box->setChecked(false);

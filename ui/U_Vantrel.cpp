@@ -82,6 +82,8 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     DevListBox->setGeometry(8, 16, 381, 57);
     DevListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     DevListBox->setUniformItemSizes(true);
+    for (auto* part : GroupBox1->findChildren<QWidget*>())
+        part->setAttribute(Qt::WA_NoMousePropagation);
     connect(DevListBox, &QListWidget::itemSelectionChanged, this, [this] {
         const auto rows = DevListBox->selectionModel()->selectedRows();
         m_devices.select(rows.isEmpty() ? -1 : rows.first().row());
@@ -139,6 +141,11 @@ void TForm1::createPortPanel(int n, QWidget* parent, int left, int top)
     box->setGeometry(120, 32, 57, 17);
     connect(box, &QCheckBox::toggled, this, [this, n] { PCheckBoxClick(n); });
     PCheckBox[n] = box;
+
+    // The panel's controls keep the pointer movements over their own area to
+    // themselves: they leave the status hint alone.
+    for (auto* control : panel->findChildren<QWidget*>())
+        control->setAttribute(Qt::WA_NoMousePropagation);
 
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("Timer%1").arg(n));
@@ -334,7 +341,7 @@ void TForm1::showSelection()
 
 void TForm1::HidCtlDeviceDataError(HidDevice*, uint32_t error)
 {
-    Application::showMessage(QStringLiteral("READ ERROR: ") + readErrorText(error));
+    Application::showMessage(readErrorText(error));
 }
 
 // ---- Settings, dialogs ----------------------------------------------------
