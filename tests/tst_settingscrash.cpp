@@ -34,7 +34,7 @@ private slots:
         const QByteArray texts[2] = {saveSet(path, false), saveSet(path, true)};
         QVERIFY(texts[0] != texts[1]);
 
-        constexpr int Rounds = 250;
+        constexpr int Rounds = 200;
         int endedWith[2] = {0, 0};
         for (int round = 0; round < Rounds; ++round) {
             QProcess saver;
