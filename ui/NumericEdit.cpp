@@ -40,11 +40,12 @@ void NumericEdit::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
+    // A printable text is what the edit would insert; control keys pass.
     const QString typed = event->text();
-    if (typed.size() == 1 && typed[0].isPrint()) {
-        const QChar c = typed[0];
+    if (!typed.isEmpty() && typed.front().isPrint()) {
+        const QChar c = typed.front();
         const bool sign = c == u'+' || c == u'-';
-        if (!isDigit(c) && !(sign && !text().contains(c)))
+        if (typed.size() > 1 || !(isDigit(c) || (sign && !text().contains(c))))
             return;
     }
     QLineEdit::keyPressEvent(event);
