@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <utility>
+
 static bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -102,8 +104,10 @@ void NumericEdit::pasteFrom(QClipboard::Mode mode)
         pasted.insert(cursorPosition(), clip);
 
     QString kept;
+    bool plus = false;
+    bool minus = false;
     for (const QChar c : pasted) {
-        if (isDigit(c) || ((c == u'+' || c == u'-') && !kept.contains(c)))
+        if (isDigit(c) || (c == u'+' && !std::exchange(plus, true)) || (c == u'-' && !std::exchange(minus, true)))
             kept += c;
     }
     setValue(toIntegerOr(kept, 0));
