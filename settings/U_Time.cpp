@@ -72,7 +72,7 @@ TPTime::TPTime(QWidget* mainWindow)
     JvValidateEdit1 = new NumericEdit(GroupBox2);
     JvValidateEdit1->setObjectName(QStringLiteral("JvValidateEdit1"));
     JvValidateEdit1->setGeometry(52, 40, 93, 24);
-    QFont editFont(QStringLiteral("Liberation Sans"));
+    QFont editFont = JvValidateEdit1->font();
     editFont.setPixelSize(13);
     JvValidateEdit1->setFont(editFont);
 

@@ -8,6 +8,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <utility>
+
 static bool isDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -40,11 +42,12 @@ void NumericEdit::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
+    // A printable text is what the edit would insert; control keys pass.
     const QString typed = event->text();
-    if (typed.size() == 1 && typed[0].isPrint()) {
-        const QChar c = typed[0];
+    if (!typed.isEmpty() && typed.front().isPrint()) {
+        const QChar c = typed.front();
         const bool sign = c == u'+' || c == u'-';
-        if (!isDigit(c) && !(sign && !text().contains(c)))
+        if (typed.size() > 1 || !(isDigit(c) || (sign && !text().contains(c))))
             return;
     }
     QLineEdit::keyPressEvent(event);
@@ -101,8 +104,10 @@ void NumericEdit::pasteFrom(QClipboard::Mode mode)
         pasted.insert(cursorPosition(), clip);
 
     QString kept;
+    bool plus = false;
+    bool minus = false;
     for (const QChar c : pasted) {
-        if (isDigit(c) || ((c == u'+' || c == u'-') && !kept.contains(c)))
+        if (isDigit(c) || (c == u'+' && !std::exchange(plus, true)) || (c == u'-' && !std::exchange(minus, true)))
             kept += c;
     }
     setValue(toIntegerOr(kept, 0));
