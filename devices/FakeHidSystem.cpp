@@ -33,6 +33,7 @@ FakeDevice& FakeHidSystem::attach(FakeDevice device)
 {
     device.attached = true;
     m_devices.push_back(std::make_shared<FakeDevice>(std::move(device)));
+    m_byIdentity[m_devices.back()->identity] = m_devices.back();
     return *m_devices.back();
 }
 
@@ -44,14 +45,13 @@ void FakeHidSystem::detach(const std::string& identity)
         return;
     (*it)->attached = false;
     m_devices.erase(it);
+    m_byIdentity.erase(identity);
 }
 
 FakeDevice* FakeHidSystem::find(const std::string& identity)
 {
-    for (auto& d : m_devices)
-        if (d->identity == identity)
-            return d.get();
-    return nullptr;
+    const auto it = m_byIdentity.find(identity);
+    return it == m_byIdentity.end() ? nullptr : it->second.get();
 }
 
 std::vector<HidNodeInfo> FakeHidSystem::listPresent()
@@ -65,10 +65,9 @@ std::vector<HidNodeInfo> FakeHidSystem::listPresent()
 
 std::unique_ptr<HidNode> FakeHidSystem::open(const HidNodeInfo& info)
 {
-    for (const auto& d : m_devices)
-        if (d->identity == info.identity && d->openable) {
-            ++opens;
-            return std::make_unique<FakeNode>(*this, d);
-        }
-    return nullptr;
+    const auto it = m_byIdentity.find(info.identity);
+    if (it == m_byIdentity.end() || !it->second->openable)
+        return nullptr;
+    ++opens;
+    return std::make_unique<FakeNode>(*this, it->second);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct FakeDevice {
@@ -37,7 +38,8 @@ public:
     std::vector<FakeWrite> writes;
     int opens = 0;
 
-    // Adds a device at the end of the system's order and returns it for changes.
+    // Adds a device at the end of the system's order and returns it for changes;
+    // its identity must differ from those of the attached devices.
     FakeDevice& attach(FakeDevice device);
     // Removes the device; nodes already opened on it fail from then on.
     void detach(const std::string& identity);
@@ -51,4 +53,5 @@ public:
 
 private:
     std::vector<std::shared_ptr<FakeDevice>> m_devices;
+    std::unordered_map<std::string, std::shared_ptr<FakeDevice>> m_byIdentity;
 };

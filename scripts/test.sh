@@ -23,7 +23,7 @@ echo "== fuzz targets, a short fixed time each"
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$ROOT/build-fuzz" -DVANTREL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$ROOT/build-fuzz" -j "$(nproc)" --target fuzz_targets
 for fuzzer in "$ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue  # not the build directories
     echo "-- $(basename "$fuzzer")"
     "$fuzzer" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 3
     [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1

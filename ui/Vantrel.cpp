@@ -1,11 +1,11 @@
-#include "devices/FakeHidSystem.h"
+#include "devices/LinuxHidSystem.h"
 #include "ui/Application.h"
 #include "ui/U_Vantrel.h"
 
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    FakeHidSystem hid;
+    LinuxHidSystem hid;
     TForm1 Form1(hid);
     Form1.show();
     return app.exec();

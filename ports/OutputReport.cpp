@@ -1,0 +1,12 @@
+#include "ports/OutputReport.h"
+
+#include <algorithm>
+
+std::vector<uint8_t> outputReport(uint8_t reportId, uint8_t first, uint8_t second, uint16_t length)
+{
+    std::vector<uint8_t> buffer(std::max<size_t>(65, length), 0);
+    buffer[0] = reportId;
+    buffer[1] = first;
+    buffer[2] = second;
+    return buffer;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+// The text of an INI file, read and edited the way the Windows private-profile
+// functions do it. A section begins with a line "[name]", a key is a line
+// "name=value". Section and key names (UTF-8 in the file) match regardless of
+// the case of their ASCII letters; blanks and tabs around names and values are
+// not part of them; a line whose first non-blank character is ";" is a
+// comment. Of repeated sections or keys the first one counts. Every byte that
+// an edit does not replace is kept, line ends included.
+class IniText {
+public:
+    // Values are read through a buffer of this many characters, the
+    // terminating zero included.
+    static constexpr qsizetype ReadBufferSize = 2048;
+
+    IniText() = default;
+    explicit IniText(QByteArray bytes);
+
+    const QByteArray& bytes() const { return m_bytes; }
+
+    // The key's value, at most ReadBufferSize - 1 characters of it; the empty
+    // text when the section or the key does not exist.
+    QString value(QStringView section, QStringView key) const;
+
+    // Replaces the value of a key that exists in place; adds a missing key
+    // after the last key of its section, and a missing section at the end.
+    // New lines take the line end of the text's first line.
+    void setValue(QStringView section, QStringView key, QStringView value);
+
+private:
+    struct Place;
+    Place find(QByteArrayView section, QByteArrayView key) const;
+    QByteArray lineEnd() const;
+    void insertLines(qsizetype at, QByteArray lines);
+
+    QByteArray m_bytes;
+};
+
+// The settings file's access object, bound to one path for one load or save.
+// Binding touches no file. The file is read on first use, once; a file that
+// is missing or cannot be read reads as empty. Writes are collected in memory
+// and stored together by save(), which replaces the whole file in one step.
+class IniFile {
+public:
+    explicit IniFile(QString path);
+
+    QString readString(QStringView section, QStringView key);
+    // The value in the integer syntax, `fallback` when it is no integer.
+    int32_t readInteger(QStringView section, QStringView key, int32_t fallback);
+    // True when the value is an integer other than 0; `fallback` decides for a
+    // value that is no integer.
+    bool readBool(QStringView section, QStringView key, bool fallback);
+
+    // Each write throws std::runtime_error("Unable to write to <path>") when
+    // the file cannot be written.
+    void writeString(QStringView section, QStringView key, QStringView value);
+    void writeInteger(QStringView section, QStringView key, int32_t value);
+    void writeBool(QStringView section, QStringView key, bool value);
+
+    // Replaces the file with the written text through a temporary file in the
+    // same directory, synced and renamed over the old one with its permissions,
+    // so that the file is always either the old or the new one. Does nothing
+    // when nothing was written. Throws like the writes.
+    void save();
+
+private:
+    IniText& text();
+    [[noreturn]] void failToWrite() const;
+
+    QString m_path;
+    std::optional<IniText> m_text;
+    bool m_unreadable = false;
+    bool m_changed = false;
+};

@@ -1,0 +1,167 @@
+#include "TestSupport.h"
+
+#include "ports/PortValues.h"
+#include "ui/PowerButton.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include <functional>
+
+// What happens to the button, from the user or from code.
+using Steps = std::function<void(PowerButton&)>;
+Q_DECLARE_METATYPE(Steps)
+
+static const QPoint Inside(30, 14);
+static const QPoint Outside(120, 14);
+
+// A button at the size the main window gives it.
+struct ButtonFixture {
+    PowerButton button;
+    QList<bool> seenByClick; // the state the click handler reads, one per click
+    ButtonFixture()
+    {
+        button.resize(109, 29);
+        button.setCaption(CaptionOff);
+        QObject::connect(&button, &PowerButton::clicked, [this] { seenByClick.append(button.active()); });
+    }
+};
+
+class TestPowerButton : public QObject {
+    Q_OBJECT
+private slots:
+    void clicks_data()
+    {
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QList<bool>>("seenByClick");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("release inside") << Steps([](PowerButton& b) {
+            QTest::mouseClick(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{true} << true;
+        QTest::newRow("two clicks") << Steps([](PowerButton& b) {
+            QTest::mouseClick(&b, Qt::LeftButton, {}, Inside);
+            QTest::mouseClick(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{true, false} << false;
+        QTest::newRow("double click") << Steps([](PowerButton& b) {
+            QTest::mouseClick(&b, Qt::LeftButton, {}, Inside);
+            QTest::mouseDClick(&b, Qt::LeftButton, {}, Inside);
+            QTest::mouseRelease(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{true, false} << false;
+        QTest::newRow("release outside") << Steps([](PowerButton& b) {
+            QTest::mousePress(&b, Qt::LeftButton, {}, Inside);
+            QTest::mouseRelease(&b, Qt::LeftButton, {}, Outside);
+        }) << QList<bool>{} << false;
+        QTest::newRow("out and back in") << Steps([](PowerButton& b) {
+            QTest::mousePress(&b, Qt::LeftButton, {}, Inside);
+            QTest::mouseMove(&b, Outside);
+            QTest::mouseMove(&b, Inside);
+            QTest::mouseRelease(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{true} << true;
+        QTest::newRow("right button") << Steps([](PowerButton& b) {
+            QTest::mouseClick(&b, Qt::RightButton, {}, Inside);
+        }) << QList<bool>{} << false;
+        QTest::newRow("disabled") << Steps([](PowerButton& b) {
+            b.setEnabled(false);
+            QTest::mouseClick(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{} << false;
+        QTest::newRow("disabled while held") << Steps([](PowerButton& b) {
+            QTest::mousePress(&b, Qt::LeftButton, {}, Inside);
+            b.setEnabled(false);
+            b.setEnabled(true);
+            QTest::mouseRelease(&b, Qt::LeftButton, {}, Inside);
+        }) << QList<bool>{} << false;
+        QTest::newRow("set from code") << Steps([](PowerButton& b) {
+            b.setActive(true);
+            b.setCaption(CaptionOn);
+            b.setEnabled(false);
+            b.setEnabled(true);
+        }) << QList<bool>{} << true;
+    }
+    // A completed left click flips the state once and then reports it; nothing
+    // else flips it or reports a click.
+    void clicks()
+    {
+        QFETCH(Steps, steps);
+        QFETCH(QList<bool>, seenByClick);
+        QFETCH(bool, active);
+        ButtonFixture f;
+        steps(f.button);
+        QCOMPARE(f.seenByClick, seenByClick);
+        QCOMPARE(f.button.active(), active);
+    }
+
+    void ledColour_data()
+    {
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QColor>("colour");
+        const QColor face = PowerButton().palette().color(QPalette::Button);
+        QTest::newRow("off") << false << true << QColor(0, 128, 0);
+        QTest::newRow("on") << true << true << QColor(0, 255, 0);
+        QTest::newRow("on, disabled") << true << false << face;
+        QTest::newRow("off, disabled") << false << false << face;
+    }
+    void ledColour()
+    {
+        QFETCH(bool, active);
+        QFETCH(bool, enabled);
+        QFETCH(QColor, colour);
+        ButtonFixture f;
+        f.button.setActive(active);
+        f.button.setEnabled(enabled);
+        // Frame 1 + 2, margin 10, half the 25 x 12 LED.
+        const QPoint ledCentre(1 + 2 + 10 + 12, 29 / 2);
+        QCOMPARE(f.button.grab().toImage().pixelColor(ledCentre), colour);
+    }
+
+    // Both captions fit right of the LED in the caption font.
+    void captionsFit()
+    {
+        ButtonFixture f;
+        const int captionLeft = 1 + 2 + 10 + 25 + 20;
+        const int captionWidth = f.button.width() - 3 - captionLeft;
+        for (const QString& caption : {CaptionOn, CaptionOff})
+            QVERIFY2(f.button.fontMetrics().horizontalAdvance(caption) <= captionWidth, qPrintable(caption));
+        QCOMPARE(QFontInfo(f.button.font()).family(), QStringLiteral("Liberation Sans"));
+    }
+
+    // Neither a click nor the Tab key gives the button the keyboard focus.
+    void takesNoFocus()
+    {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        auto* button = new PowerButton(&window);
+        button->setMinimumSize(109, 29);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton, {}, Inside);
+        QVERIFY(button->active());
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // Screen readers learn the caption and whether the button is on.
+    void accessible()
+    {
+        ButtonFixture f;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&f.button);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), CaptionOff);
+        QVERIFY(iface->state().checkable);
+        QVERIFY(!iface->state().checked);
+        f.button.setActive(true);
+        f.button.setCaption(CaptionOn);
+        QVERIFY(iface->state().checked);
+        QCOMPARE(iface->text(QAccessible::Name), CaptionOn);
+    }
+};
+
+VANTREL_TEST_MAIN(TestPowerButton)
+#include "tst_powerbutton.moc"
