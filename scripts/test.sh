@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the test suite, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# fuzz targets for a short fixed time. Exits non-zero on any failure.
+# fuzz targets for a short fixed time, and the system scenarios in a qemu guest
+# against a virtual board. Exits non-zero on any failure.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev \
+                 qemu-system-x86 busybox-static cpio udev xvfb xdotool
 
 export QT_QPA_PLATFORM=offscreen
 
@@ -28,3 +30,6 @@ for fuzzer in "$ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
     "$fuzzer" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 3
     [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 done
+
+echo "== system scenarios: a qemu guest with a virtual board"
+bash "$ROOT/tests/system/run.sh" "$ROOT/build"

@@ -291,10 +291,14 @@ private slots:
     {
         Board board;
         QVERIFY(board.plug());
-        // The board keeps running as root; from here this process is "nobody".
-        QVERIFY(setgroups(0, nullptr) == 0);
-        QVERIFY(setgid(65534) == 0);
-        QVERIFY(setuid(65534) == 0);
+        // The board keeps running as root; the program runs as "nobody". Root
+        // is kept as the saved user ID only to stop the board at the end.
+        struct AsNobody {
+            bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
+                && setresuid(65534, 65534, 0) == 0;
+            ~AsNobody() { setresuid(0, 0, 0); }
+        } nobody;
+        QVERIFY(nobody.dropped);
 
         Program program;
         QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
