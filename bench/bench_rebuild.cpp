@@ -1,11 +1,15 @@
-// A full device-list rebuild (give back, clear, enumerate with append, select)
-// over 1000 in-memory devices, the board last. Run by hand.
+// The main window's device-list rebuild (give every device back, clear,
+// enumerate, fill the list box, select the board) over 1000 in-memory
+// devices, the board last. Run by hand:
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_rebuild
 
-#include "devices/DeviceList.h"
 #include "devices/FakeHidSystem.h"
-#include "devices/HidCtl.h"
+#include "ui/Application.h"
+#include "ui/U_Vantrel.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +19,11 @@
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
     constexpr int Devices = 1000;
     constexpr int Runs = 51;
 
@@ -32,21 +40,16 @@ int main(int argc, char** argv)
             device.product = u"Vantrel";
         hid.attach(device);
     }
-    HidCtl ctl(hid);
-    QCoreApplication::sendPostedEvents(&ctl, QEvent::MetaCall);
-    DeviceList list;
+    TForm1 form(hid);
+    form.show();
+    QCoreApplication::processEvents();
 
     std::vector<double> times;
     for (int run = 0; run < Runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        list.clear(ctl);
-        ctl.enumerate([&](HidDevice& device, int idx) {
-            list.append(ctl, device, idx);
-            return true;
-        });
-        const bool found = list.selectBoard();
+        form.HidCtlDeviceChange();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        if (!found || list.entries().size() != size_t(Devices))
+        if (form.devices().entries().size() != size_t(Devices) || form.devices().selectedIndex() != Devices - 1)
             return 1;
     }
     std::nth_element(times.begin(), times.begin() + Runs / 2, times.end());
