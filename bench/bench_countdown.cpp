@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_countdown
 
+#include "BenchEnvironment.h"
 #include "devices/FakeHidSystem.h"
 #include "ports/PortValues.h"
 #include "ui/Application.h"
@@ -11,9 +12,6 @@
 #include "ui/U_Vantrel.h"
 
 #include <QCheckBox>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -76,11 +74,8 @@ std::vector<double> runCountdowns(TForm1& form, FakeHidSystem& hid)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnvironment environment;
     Application app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
 
     FakeHidSystem hid;
     hid.attach({"board", 0x0838, 0x0438, u"Vantrel"});

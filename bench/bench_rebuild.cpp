@@ -4,12 +4,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_rebuild
 
+#include "BenchEnvironment.h"
 #include "devices/FakeHidSystem.h"
 #include "ui/Application.h"
 #include "ui/U_Vantrel.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -19,11 +18,8 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchEnvironment environment;
     Application app(argc, argv);
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
     constexpr int Devices = 1000;
     constexpr int Runs = 51;
 
