@@ -3,6 +3,7 @@
 
 #include "ports/PortValues.h"
 #include "ui/PowerButton.h"
+#include "ui/Placement.h"
 #include "ui/StatusBar.h"
 
 #include <QAction>
@@ -46,6 +47,28 @@ class TestMainWindow : public QObject {
     }
 
 private slots:
+    // Centred over an area with outer sizes; halves truncate towards zero and
+    // a negative coordinate becomes 0.
+    void placementRule_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("screen") << QRect(0, 0, 800, 600) << QSize(414, 369) << QPoint(193, 115);
+        QTest::newRow("odd difference") << QRect(0, 0, 801, 601) << QSize(414, 370) << QPoint(193, 115);
+        QTest::newRow("over a window") << QRect(300, 200, 430, 407) << QSize(233, 231) << QPoint(398, 288);
+        QTest::newRow("larger than the window") << QRect(100, 100, 10, 10) << QSize(13, 15) << QPoint(99, 98);
+        QTest::newRow("clamped") << QRect(0, 0, 300, 200) << QSize(414, 369) << QPoint(0, 0);
+        QTest::newRow("window off the screen") << QRect(-400, -50, 430, 407) << QSize(233, 231) << QPoint(0, 38);
+    }
+    void placementRule()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, position);
+        QCOMPARE(centredPosition(area, size), position);
+    }
+
     void clientArea()
     {
         FormFixture f;
