@@ -17,10 +17,17 @@ mkdir -p "$WORK"
 
 # The kernel and the modules the guest loads, from Debian's current kernel package.
 if [ ! -f "$WORK/vmlinuz" ]; then
-    package=$(apt-cache depends linux-image-amd64 | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
     rm -rf "$WORK/download" "$WORK/kernel"
     mkdir -p "$WORK/download" "$WORK/kernel"
-    (cd "$WORK/download" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+    download_kernel() {
+        local package
+        package=$(apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }')
+        [ -n "$package" ] || return 1
+        (cd "$WORK/download" && apt-get download -q "$package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
+        compgen -G "$WORK/download/*.deb" >/dev/null
+    }
+    # Package lists that are missing or out of date are refreshed once.
+    download_kernel || { apt-get update -qq && download_kernel; }
     patterns=('./boot/vmlinuz-*')
     for module in "${MODULES[@]}"; do patterns+=("./lib/modules/*/$module.ko"); done
     dpkg-deb --fsys-tarfile "$WORK"/download/*.deb | tar -x -C "$WORK/kernel" --wildcards "${patterns[@]}"
