@@ -53,12 +53,14 @@ uint16_t HidDevice::outputReportByteLength()
 
 bool HidDevice::writeReport(const uint8_t* data, size_t length)
 {
-    if (!m_node) {
-        if (!m_plugged || !(m_node = m_system.open(m_info)))
-            return false;
-        m_readWrite = m_node->readWrite();
-    }
-    return m_node->write(data, length);
+    std::unique_ptr<HidNode> opened;
+    HidNode* open = node(opened);
+    if (!open)
+        return false;
+    // Once opened for writing, the device stays open for later writes.
+    if (opened)
+        m_node = std::move(opened);
+    return open->write(data, length);
 }
 
 HidCtl::HidCtl(HidSystem& system, QObject* parent)

@@ -81,6 +81,8 @@ TPTime::TPTime(QWidget* mainWindow)
     Button2 = makeButton(QStringLiteral("Закрыть"), {104, 72, 75, 25}, GroupBox2, "Button2");
     connect(Button2, &QPushButton::clicked, this, &TPTime::reject);
 
+    centreOverMainWindow(*this, *mainWindow);
+
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, JvValidateEdit1);
     QWidget* previous = JvValidateEdit1;
@@ -93,12 +95,6 @@ TPTime::TPTime(QWidget* mainWindow)
 void TPTime::reject()
 {
     done(mrCancel);
-}
-
-void TPTime::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    centreWindow(*this, parentWidget()->frameGeometry());
 }
 
 void TPTime::changeEvent(QEvent* event)

@@ -20,3 +20,9 @@ void centreWindow(QWidget& window, const QRect& area)
 {
     window.move(centredPosition(area, window.frameGeometry().size()));
 }
+
+void centreOverMainWindow(QWidget& dialog, const QWidget& mainWindow)
+{
+    const QRect area = mainWindow.frameGeometry();
+    dialog.move(centredPosition(area, dialog.size() + area.size() - mainWindow.geometry().size()));
+}

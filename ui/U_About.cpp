@@ -49,10 +49,7 @@ TAbout::TAbout(QWidget* mainWindow)
     Button1->setGeometry(116, 112, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    // The window manager frames the window only when it is shown; until then
-    // its outer size is taken with the main window's frame, which is drawn alike.
-    const QRect area = mainWindow->frameGeometry();
-    move(centredPosition(area, size() + area.size() - mainWindow->geometry().size()));
+    centreOverMainWindow(*this, *mainWindow);
 }
 
 void TAbout::Label2Click()

@@ -52,6 +52,17 @@ QLabel* newLabel(QWidget* parent, const QString& name, const QString& text, cons
     return label;
 }
 
+// The group boxes use the window font in bold, and so do their controls.
+QGroupBox* newGroupBox(QWidget* parent, const QString& name, const QString& title)
+{
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(name);
+    QFont bold = box->font();
+    bold.setBold(true);
+    box->setFont(bold);
+    return box;
+}
+
 } // namespace
 
 TForm1::TForm1(HidSystem& hid, QWidget* parent)
@@ -67,12 +78,7 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    QFont bold = font();
-    bold.setBold(true);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("HID устройства"), client);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setFont(bold);
+    GroupBox1 = newGroupBox(client, QStringLiteral("GroupBox1"), QStringLiteral("HID устройства"));
     GroupBox1->setGeometry(8, 0, 397, 81);
     GroupBox1->setMouseTracking(true);
     GroupBox1->installEventFilter(this);
@@ -114,11 +120,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::createPortPanel(int n, QWidget* parent, int left, int top)
 {
-    auto* panel = new QGroupBox(QStringLiteral("Порт %1").arg(n), parent);
-    panel->setObjectName(QStringLiteral("GroupBoxOut%1").arg(n));
-    QFont bold = font();
-    bold.setBold(true);
-    panel->setFont(bold);
+    auto* panel = newGroupBox(parent, QStringLiteral("GroupBoxOut%1").arg(n), QStringLiteral("Порт %1").arg(n));
     panel->setGeometry(left, top, 197, 57);
     panel->setMouseTracking(true);
     panel->installEventFilter(this);
@@ -214,9 +216,7 @@ void TForm1::createMenu()
 
 bool TForm1::ReportWrite(uint8_t reportId, uint8_t first, uint8_t second)
 {
-    SelectedDevice = nullptr;
-    if (!m_devices.entries().empty() && m_devices.selectedIndex() >= 0)
-        SelectedDevice = m_devices.selectedDevice();
+    SelectedDevice = m_devices.selectedDevice();
     if (!SelectedDevice)
         return false;
     const uint16_t length = SelectedDevice->outputReportByteLength();
@@ -285,7 +285,7 @@ void TForm1::AResetPortExecute()
 
 void TForm1::AReadPortExecute()
 {
-    if (!m_devices.entries().empty() && m_devices.selectedIndex() >= 0) {
+    if (m_devices.selectedIndex() >= 0) {
         SelectedDevice = m_devices.selectedDevice();
         if (!SelectedDevice || !SelectedDevice->hasReadWriteAccess())
             return;
