@@ -8,7 +8,7 @@
 #include "devices/FakeHidSystem.h"
 #include "ports/PortValues.h"
 #include "ui/Application.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 #include "ui/U_Vantrel.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // numeric edit. Run with QT_QPA_PLATFORM=offscreen.
 #include "settings/U_Time.h"
 #include "ui/Application.h"
-#include "ui/NumericEdit.h"
+#include "widgets/NumericEdit.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

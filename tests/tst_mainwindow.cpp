@@ -2,9 +2,9 @@
 #include "TestSupport.h"
 
 #include "ports/PortValues.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 #include "ui/Placement.h"
-#include "ui/StatusBar.h"
+#include "widgets/StatusBar.h"
 
 #include <QAction>
 #include <QCheckBox>

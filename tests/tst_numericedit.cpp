@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "ui/NumericEdit.h"
+#include "widgets/NumericEdit.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

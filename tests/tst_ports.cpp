@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "ports/PortValues.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 
 #include <QAction>
 #include <QCheckBox>

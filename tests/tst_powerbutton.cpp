@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
 #include "ports/PortValues.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 
 #include <QAccessible>
 #include <QLineEdit>

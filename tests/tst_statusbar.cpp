@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "ui/StatusBar.h"
+#include "widgets/StatusBar.h"
 
 #include <QMouseEvent>
 

@@ -2,7 +2,7 @@
 
 #include "ports/PortValues.h"
 #include "settings/U_Time.h"
-#include "ui/NumericEdit.h"
+#include "widgets/NumericEdit.h"
 #include "ui/Placement.h"
 
 #include <QGroupBox>

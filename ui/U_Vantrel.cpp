@@ -7,8 +7,8 @@
 #include "settings/U_Time.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
-#include "ui/PowerButton.h"
-#include "ui/StatusBar.h"
+#include "widgets/PowerButton.h"
+#include "widgets/StatusBar.h"
 #include "ui/U_About.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "FormFixture.h"
 
 #include "ports/PortValues.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "devices/LinuxHidSystem.h"
 #include "ports/PortValues.h"
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 #include "ui/U_Vantrel.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "ui/PowerButton.h"
+#include "widgets/PowerButton.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

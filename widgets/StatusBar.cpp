@@ -1,4 +1,4 @@
-#include "ui/StatusBar.h"
+#include "widgets/StatusBar.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
