@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline of bench/startup.sh: a bare main window under the program's
 // own application object, of the main window's client size, shown and run.
 #include "ui/Application.h"

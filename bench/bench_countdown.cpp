@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Auto-off precision with real timers: how long ports stay on against the
 // T + 1 seconds they should, idle and with the other core busy, and how long
 // a click's handler takes to reach the device's write.

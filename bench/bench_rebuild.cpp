@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's device-list rebuild (give every device back, clear,
 // enumerate, fill the list box, select the board) over 1000 in-memory
 // devices, the board last. Run by hand:

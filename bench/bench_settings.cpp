@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time of one load and one save of the settings file, and of the sixteen
 // in-memory edits of a save, in a temporary directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timer dialog: cost of one opening (create, show, close, free), resident
 // memory over many openings, and a paste of a large clipboard text into the
 // numeric edit. Run with QT_QPA_PLATFORM=offscreen.

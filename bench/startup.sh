@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up benchmark: Vantrel against a bare Qt main window under the same
 # application object (bench_bare_window), started alternately under Xvfb.
 # For each start it takes the time from launching the program to its main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devices/DeviceList.h"
 
 #include "devices/HidCtl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // An in-memory HID layer for tests and benchmarks: devices are attached and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devices/LinuxHidSystem.h"
 
 #include "devices/ReportDescriptor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The HID layer on Linux: hidraw devices listed through hidapi, their changes

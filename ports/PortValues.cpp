@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/PortValues.h"
 
 PerPort<int32_t> PortTime;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds the program and starts it in the caller's
 # current directory (where it keeps its settings file, Vant.ini).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and runs every test: the test suite, the
 # same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # fuzz targets for a short fixed time, and the system scenarios in a qemu guest

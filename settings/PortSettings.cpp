@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/PortSettings.h"
 
 #include "ports/PortValues.h"

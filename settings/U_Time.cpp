@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "settings/U_Time.h"
 
 #include "ports/PortValues.h"

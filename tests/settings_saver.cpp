@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves the settings file in the current directory over and over until it is
 // killed, alternating two sets of values: port n's time is n and its box
 // unchecked, then port n's time is 1000000 * n and its box checked. Writes one

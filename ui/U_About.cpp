@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/U_About.h"
 
 #include "ui/Placement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/U_Vantrel.h"
 
 #include "devices/HidCtl.h"

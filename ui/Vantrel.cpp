@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "devices/LinuxHidSystem.h"
 #include "ui/Application.h"
 #include "ui/U_Vantrel.h"

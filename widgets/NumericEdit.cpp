@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/NumericEdit.h"
 
 #include "settings/IntegerSyntax.h"

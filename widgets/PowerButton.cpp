@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "widgets/PowerButton.h"
 
 #include <QAccessible>

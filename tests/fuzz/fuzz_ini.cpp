@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts arbitrary text with the integer syntax, and reads and edits
 // arbitrary INI text: no crash, the conversions agree, the read limit holds,
 // and after a series of writes every written key reads back as written.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Runs inside the test guest as root: starts udev and an X server, then each
 # scenario of tst_system in a process of its own, and reports one line
 # "SYSTEST PASS name" or "SYSTEST FAIL name" per scenario and "SYSTEST END"

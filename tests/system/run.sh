@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the system scenarios against a virtual board in a Linux guest under
 # qemu: usage run.sh BUILD_DIR. The guest boots Debian's current kernel
 # (downloaded once into BUILD_DIR/system-guest, not installed) with uhid and

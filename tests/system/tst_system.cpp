@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System scenarios: the program against virtual boards made through
 // /dev/uhid, through the real kernel, hidraw, hidapi and udev. They need root
 // (for /dev/uhid) and run inside the test guest (run.sh); each scenario is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual-board: an output board made through /dev/uhid, for trying Vantrel
 // without hardware and for the system tests.
 //
