@@ -25,6 +25,28 @@ static QByteArrayView trimmed(QByteArrayView text)
     return text;
 }
 
+// A UTF-8 byte-order mark at the start is no part of the first line; it stays
+// where it is.
+static qsizetype textBegin(const QByteArray& text)
+{
+    return text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// Where the line that starts at `pos` ends: at its "\n", "\r\n" or lone "\r",
+// or at the end of the text.
+static qsizetype lineEndAt(const QByteArray& text, qsizetype pos)
+{
+    const auto end = std::find_if(text.begin() + pos, text.end(), [](char c) { return c == '\n' || c == '\r'; });
+    return end - text.begin();
+}
+
+static qsizetype lineEndSize(const QByteArray& text, qsizetype end)
+{
+    if (end == text.size())
+        return 0;
+    return text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1;
+}
+
 static char asciiLower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -57,12 +79,9 @@ IniText::Place IniText::find(QByteArrayView section, QByteArrayView key) const
     Place place;
     bool inSection = false;
     const qsizetype size = m_bytes.size();
-    for (qsizetype pos = 0; pos < size;) {
-        const qsizetype newline = m_bytes.indexOf('\n', pos);
-        const qsizetype next = newline < 0 ? size : newline + 1;
-        qsizetype end = newline < 0 ? size : newline;
-        if (end > pos && m_bytes[end - 1] == '\r')
-            --end;
+    for (qsizetype pos = textBegin(m_bytes); pos < size;) {
+        const qsizetype end = lineEndAt(m_bytes, pos);
+        const qsizetype next = end + lineEndSize(m_bytes, end);
         qsizetype begin = pos;
         while (begin < end && isBlank(m_bytes[begin]))
             ++begin;
@@ -106,10 +125,11 @@ QString IniText::value(QStringView section, QStringView key) const
     return QString::fromUtf8(value).left(ReadBufferSize - 1);
 }
 
+// The line end of the text's first line; "\n" when it has none.
 QByteArray IniText::lineEnd() const
 {
-    const qsizetype newline = m_bytes.indexOf('\n');
-    return newline > 0 && m_bytes[newline - 1] == '\r' ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    const qsizetype end = lineEndAt(m_bytes, textBegin(m_bytes));
+    return end < m_bytes.size() ? m_bytes.mid(end, lineEndSize(m_bytes, end)) : QByteArrayLiteral("\n");
 }
 
 // Inserts `lines`, each followed by a line end, at a line start or at the end.
@@ -117,8 +137,10 @@ void IniText::insertLines(qsizetype at, QByteArray lines)
 {
     const QByteArray end = lineEnd();
     lines.replace('\n', end);
-    // An unfinished last line is ended first; a "\r" there only needs its "\n".
-    if (at == m_bytes.size() && !m_bytes.isEmpty() && !m_bytes.endsWith('\n'))
+    // An unfinished last line is ended first. A last "\r" ends it when the
+    // text's lines end in "\r"; otherwise it only needs its "\n".
+    if (at == m_bytes.size() && m_bytes.size() > textBegin(m_bytes) && !m_bytes.endsWith('\n')
+        && !(m_bytes.endsWith('\r') && end == "\r"))
         lines.prepend(m_bytes.endsWith('\r') ? QByteArray("\n") : end);
     m_bytes.insert(at, lines);
 }

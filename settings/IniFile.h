@@ -13,8 +13,10 @@
 // "name=value". Section and key names (UTF-8 in the file) match regardless of
 // the case of their ASCII letters; blanks and tabs around names and values are
 // not part of them; a line whose first non-blank character is ";" is a
-// comment. Of repeated sections or keys the first one counts. Every byte that
-// an edit does not replace is kept, line ends included.
+// comment. Of repeated sections or keys the first one counts. A line ends in
+// "\n", "\r\n" or a lone "\r"; a UTF-8 byte-order mark at the start is no part
+// of the first line. Every byte that an edit does not replace is kept, line
+// ends and byte-order mark included.
 class IniText {
 public:
     // Values are read through a buffer of this many characters, the

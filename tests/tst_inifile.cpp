@@ -14,6 +14,8 @@ private slots:
         QTest::newRow("letter case") << QByteArray("[pORT1]\ntIME=30\n") << "30";
         QTest::newRow("blanks and tabs") << QByteArray(" \t[ Port1 ]\n \tTime \t= \t30 \t\n") << "30";
         QTest::newRow("crlf") << QByteArray("[Port1]\r\nTime=30\r\n") << "30";
+        QTest::newRow("lone cr") << QByteArray("[Port2]\r\n[Port1]\rTime=30\r") << "30";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[Port1]\nTime=30\n") << "30";
         QTest::newRow("no final line end") << QByteArray("[Port1]\nTime=30") << "30";
         QTest::newRow("equals in value") << QByteArray("[Port1]\nTime=a=b\n") << "a=b";
         QTest::newRow("empty value") << QByteArray("[Port1]\nTime=\nTime=5\n") << "";
@@ -52,6 +54,14 @@ private slots:
                                    << QByteArray("[Port1]\r\nCheck=1\r\nTime=60\r\n");
         QTest::newRow("last line ending in a lone cr") << QByteArray("[Port1]\r\nCheck=1\r")
                                                        << QByteArray("[Port1]\r\nCheck=1\r\nTime=60\r\n");
+        QTest::newRow("lone cr kept") << QByteArray("[Port1]\rCheck=1\r")
+                                      << QByteArray("[Port1]\rCheck=1\rTime=60\r");
+        QTest::newRow("lone cr section added") << QByteArray("[Port2]\rTime=1")
+                                               << QByteArray("[Port2]\rTime=1\r[Port1]\rTime=60\r");
+        QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Port1]\n")
+                                              << QByteArray("\xEF\xBB\xBF[Port1]\nTime=60\n");
+        QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF")
+                                                << QByteArray("\xEF\xBB\xBF[Port1]\nTime=60\n");
         QTest::newRow("crlf section added") << QByteArray("[Port2]\r\n")
                                             << QByteArray("[Port2]\r\n[Port1]\r\nTime=60\r\n");
         QTest::newRow("other bytes kept") << QByteArrayLiteral("\xff\x00=\x01\n[Port1]\nTime=\xfe\x80\n")
