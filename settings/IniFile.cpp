@@ -2,10 +2,7 @@
 #include "settings/IniFile.h"
 
 #include "settings/IntegerSyntax.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -166,29 +163,18 @@ IniFile::IniFile(QString path)
 IniText& IniFile::text()
 {
     if (!m_text) {
-        QFile file(m_path);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.readAll();
+        RegularFileRead file = readRegularFile(m_path);
         // A file that exists but cannot be read must not be replaced by one
         // that holds only what was written.
-        m_unreadable = file.error() != QFileDevice::NoError && file.exists();
-        m_text.emplace(m_unreadable ? QByteArray() : bytes);
+        m_unreadable = file.exists && !file.read;
+        m_text.emplace(std::move(file.bytes));
     }
     return *m_text;
 }
 
-void IniFile::failToWrite() const
+void throwUnableToWrite(const QString& path)
 {
-    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(m_path).toStdString());
-}
-
-// A file without any write permission bit is read-only for every user, the
-// superuser included.
-static bool isReadOnly(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    throw std::runtime_error(QStringLiteral("Unable to write to %1").arg(path).toStdString());
 }
 
 QString IniFile::readString(QStringView section, QStringView key)
@@ -209,8 +195,8 @@ bool IniFile::readBool(QStringView section, QStringView key, bool fallback)
 void IniFile::writeString(QStringView section, QStringView key, QStringView value)
 {
     IniText& ini = text();
-    if (m_unreadable || isReadOnly(m_path))
-        failToWrite();
+    if (m_unreadable)
+        throwUnableToWrite(m_path);
     ini.setValue(section, key, value);
     m_changed = true;
 }
@@ -229,9 +215,7 @@ void IniFile::save()
 {
     if (!m_changed)
         return;
-    const QByteArray& bytes = m_text->bytes();
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        failToWrite();
+    if (!writeRegularFile(m_path, m_text->bytes()))
+        throwUnableToWrite(m_path);
     m_changed = false;
 }

@@ -46,10 +46,14 @@ private:
     QByteArray m_bytes;
 };
 
+// Throws std::runtime_error("Unable to write to <path>").
+[[noreturn]] void throwUnableToWrite(const QString& path);
+
 // The settings file's access object, bound to one path for one load or save.
 // Binding touches no file. The file is read on first use, once; a file that
-// is missing or cannot be read reads as empty. Writes are collected in memory
-// and stored together by save(), which replaces the whole file in one step.
+// is missing or cannot be read (see readRegularFile) reads as empty. Writes
+// are collected in memory and stored together by save(), in the ways that
+// writeRegularFile describes.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -62,20 +66,19 @@ public:
     bool readBool(QStringView section, QStringView key, bool fallback);
 
     // Each write throws std::runtime_error("Unable to write to <path>") when
-    // the file cannot be written.
+    // the file exists but cannot be read, since storing only what was written
+    // would lose the rest of it.
     void writeString(QStringView section, QStringView key, QStringView value);
     void writeInteger(QStringView section, QStringView key, int32_t value);
     void writeBool(QStringView section, QStringView key, bool value);
 
-    // Replaces the file with the written text through a temporary file in the
-    // same directory, synced and renamed over the old one with its permissions,
-    // so that the file is always either the old or the new one. Does nothing
-    // when nothing was written. Throws like the writes.
+    // Stores the written text as the whole file. Does nothing when nothing was
+    // written. Throws std::runtime_error("Unable to write to <path>") when the
+    // file cannot be written, and leaves it as it was then.
     void save();
 
 private:
     IniText& text();
-    [[noreturn]] void failToWrite() const;
 
     QString m_path;
     std::optional<IniText> m_text;
