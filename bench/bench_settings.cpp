@@ -39,7 +39,7 @@ int main(int argc, char** argv)
         PortTime[8] = i;
         savePortSettings(settingsFilePath(), checked);
     });
-    QFile file(settingsFilePath());
+    QFile file(settingsFilePath().value());
     if (!file.open(QIODevice::ReadOnly))
         return 1;
     const IniText saved(file.readAll());

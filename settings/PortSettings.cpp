@@ -4,31 +4,46 @@
 #include "ports/PortValues.h"
 #include "settings/IniFile.h"
 
-#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+
+static const QString FileName = QStringLiteral("Vant.ini");
 
 static QString section(int port)
 {
     return QStringLiteral("Port%1").arg(port);
 }
 
-QString settingsFilePath()
+std::optional<QString> settingsFilePath()
 {
-    return QDir::currentPath() + QStringLiteral("/Vant.ini");
+    const std::unique_ptr<char, decltype(&std::free)> directory(::getcwd(nullptr, 0), &std::free);
+    if (!directory || directory.get()[0] != '/')
+        return std::nullopt;
+    return QFile::decodeName(directory.get()) + u'/' + FileName;
 }
 
-void loadPortSettings(const QString& path, const std::function<bool(int port)>& isChecked,
+void loadPortSettings(const std::optional<QString>& path, const std::function<bool(int port)>& isChecked,
                       const std::function<void(int port, bool checked)>& setChecked)
 {
-    IniFile ini(path);
+    // Reading nothing keeps every value and every box as it is.
+    if (!path)
+        return;
+    IniFile ini(*path);
     for (int port = 1; port <= PortCount; ++port)
         PortTime[port] = ini.readInteger(section(port), u"Time", PortTime[port]);
     for (int port = 1; port <= PortCount; ++port)
         setChecked(port, ini.readBool(section(port), u"Check", isChecked(port)));
 }
 
-void savePortSettings(const QString& path, const std::function<bool(int port)>& isChecked)
+void savePortSettings(const std::optional<QString>& path, const std::function<bool(int port)>& isChecked)
 {
-    IniFile ini(path);
+    if (!path)
+        throwUnableToWrite(FileName);
+    IniFile ini(*path);
     for (int port = 1; port <= PortCount; ++port)
         ini.writeInteger(section(port), u"Time", PortTime[port]);
     for (int port = 1; port <= PortCount; ++port)

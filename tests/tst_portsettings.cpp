@@ -129,13 +129,13 @@ class TestPortSettings : public QObject {
     std::array<bool, PortCount + 1> m_checked{};
     QList<QPair<int, bool>> m_setCalls;
 
-    QString path() const { return settingsFilePath(); }
+    QString path() const { return settingsFilePath().value(); }
     bool isChecked(int port) const { return m_checked.at(port); }
 
     void load()
     {
         loadPortSettings(
-            path(), [this](int port) { return isChecked(port); },
+            settingsFilePath(), [this](int port) { return isChecked(port); },
             [this](int port, bool checked) {
                 m_setCalls.append({port, checked});
                 m_checked.at(port) = checked;
@@ -143,22 +143,23 @@ class TestPortSettings : public QObject {
     }
     void save()
     {
-        savePortSettings(path(), [this](int port) { return isChecked(port); });
+        savePortSettings(settingsFilePath(), [this](int port) { return isChecked(port); });
     }
     void setExample()
     {
         PortTime.values = {30, 0, 15, 0, 0, 0, 0, 3600};
         m_checked = {false, true, false, true, false, false, false, false, true};
     }
-    void expectWriteError(const QString& file)
+    void expectWriteError(const std::optional<QString>& file, const QString& shown)
     {
         try {
             savePortSettings(file, [this](int port) { return isChecked(port); });
             QFAIL("no error");
         } catch (const std::runtime_error& error) {
-            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Unable to write to ") + file);
+            QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Unable to write to ") + shown);
         }
     }
+    void expectWriteError(const QString& file) { expectWriteError(file, file); }
 
 private slots:
     void init()
@@ -175,9 +176,9 @@ private slots:
     {
         QTemporaryDir other;
         QVERIFY(QDir::setCurrent(other.path()));
-        QCOMPARE(settingsFilePath(), QDir(other.path()).canonicalPath() + QStringLiteral("/Vant.ini"));
+        QCOMPARE(settingsFilePath().value(), QDir(other.path()).canonicalPath() + QStringLiteral("/Vant.ini"));
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        QCOMPARE(settingsFilePath(), QDir(m_dir.path()).canonicalPath() + QStringLiteral("/Vant.ini"));
+        QCOMPARE(settingsFilePath().value(), QDir(m_dir.path()).canonicalPath() + QStringLiteral("/Vant.ini"));
     }
 
     void firstStartLoadsNothingAndCreatesNoFile()
@@ -308,6 +309,20 @@ private slots:
         QVERIFY(QDir().mkdir("Vant.ini"));
         expectWriteError(m_dir.filePath(place));
         QVERIFY(QDir().rmdir("Vant.ini"));
+    }
+
+    void removedWorkingDirectoryLoadsNothingAndFailsTheSave()
+    {
+        QVERIFY(QDir().mkdir("gone"));
+        QVERIFY(QDir::setCurrent("gone"));
+        QVERIFY(QDir().rmdir(m_dir.filePath("gone")));
+        QVERIFY(!settingsFilePath());
+        PortTime[1] = 5;
+        m_checked[1] = true;
+        load();
+        QCOMPARE(PortTime[1], 5);
+        QVERIFY(m_checked[1]);
+        expectWriteError(settingsFilePath(), "Vant.ini");
     }
 
     // What a load and a save do with each kind of thing under the file's name,

@@ -31,7 +31,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        const QString path = settingsFilePath();
+        const QString path = settingsFilePath().value();
         const QByteArray texts[2] = {saveSet(path, false), saveSet(path, true)};
         QVERIFY(texts[0] != texts[1]);
 
