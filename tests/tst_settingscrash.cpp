@@ -32,11 +32,14 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
         const QString path = settingsFilePath().value();
+        const QDir directory(dir.path());
+        const auto entries = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
         const QByteArray texts[2] = {saveSet(path, false), saveSet(path, true)};
         QVERIFY(texts[0] != texts[1]);
 
         constexpr int Rounds = 200;
         int endedWith[2] = {0, 0};
+        int leftTemporary = 0;
         for (int round = 0; round < Rounds; ++round) {
             QProcess saver;
             saver.start(QStringLiteral(SETTINGS_SAVER), {});
@@ -53,10 +56,17 @@ private slots:
             if (bytes != texts[0] && bytes != texts[1])
                 QFAIL(qPrintable(QStringLiteral("round %1 left a broken file:\n%2").arg(round).arg(QString::fromUtf8(bytes))));
             ++endedWith[bytes == texts[1]];
+            // At most the one temporary file, which the next save removes.
+            const QStringList left = directory.entryList(entries);
+            if (left.size() > 2)
+                QFAIL(qPrintable(QStringLiteral("round %1 left %2").arg(round).arg(left.join(u' '))));
+            leftTemporary += int(left.size()) - 1;
         }
-        qInfo("%d rounds: %d ended with the first set, %d with the second; %lld stray temporary files", Rounds,
-              endedWith[0], endedWith[1], QDir(dir.path()).entryList(QDir::Files).size() - 1LL);
+        qInfo("%d rounds: %d ended with the first set, %d with the second; %d left the temporary file", Rounds,
+              endedWith[0], endedWith[1], leftTemporary);
         QVERIFY(endedWith[0] > 0 && endedWith[1] > 0);
+        saveSet(path, false);
+        QCOMPARE(directory.entryList(entries), QStringList{"Vant.ini"});
     }
 };
 
