@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Time of one load and one save of the settings file, and of the sixteen
-// in-memory edits of a save, in a temporary directory.
+// Time of one load and one save of the settings file (a replacement, and a
+// write in place for a file with two links), and of the sixteen in-memory
+// edits of a save, in a temporary directory.
 
 #include "ports/PortValues.h"
 #include "settings/IniFile.h"
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 template <typename F>
 static void measure(const char* what, int runs, F&& run)
@@ -36,6 +39,13 @@ int main(int argc, char** argv)
 
     measure("load", 2000, [&](int) { loadPortSettings(settingsFilePath(), checked, [](int, bool) {}); });
     measure("save (synced replacement of the file)", 200, [&](int i) {
+        PortTime[8] = i;
+        savePortSettings(settingsFilePath(), checked);
+    });
+    // A second name makes every save write the file in place.
+    if (::link("Vant.ini", "other.ini") != 0)
+        return 1;
+    measure("save in place (file with two links)", 200, [&](int i) {
         PortTime[8] = i;
         savePortSettings(settingsFilePath(), checked);
     });
