@@ -186,7 +186,7 @@ RegularFileRead readRegularFile(const QString& path)
     if (!fd.valid() || ::fstat(fd.get(), &opened) != 0 || !sameFile(info, opened))
         return result;
     // ... and the reading stops at the limit for a file that grows meanwhile.
-    QByteArray bytes(qsizetype(opened.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(qsizetype(std::min<qint64>(opened.st_size, MaxRegularFileSize)) + 1, Qt::Uninitialized);
     qsizetype size = 0;
     for (;;) {
         if (size == bytes.size()) {
