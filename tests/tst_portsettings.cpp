@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -446,6 +447,27 @@ private slots:
             QCOMPARE(int(after.st_nlink), links);
         }
         QCOMPARE(listing(dir.path()), names);
+    }
+
+    // A temporary file that another save holds locked is left alone; one
+    // that nobody holds is a leftover and is removed.
+    void temporaryFileOfAnotherSave()
+    {
+        writeFile(path(), WorkedExample);
+        const QString temporary = m_dir.filePath(".Vant.ini.vantrel-tmp");
+        writeFile(temporary, "half");
+        {
+            QFile other(temporary);
+            QVERIFY(other.open(QIODevice::ReadOnly));
+            QCOMPARE(flock(other.handle(), LOCK_EX | LOCK_NB), 0);
+            expectWriteError(path());
+            QCOMPARE(readFile(temporary), QByteArray("half"));
+            QCOMPARE(readFile(path()), WorkedExample);
+        }
+        save();
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{"Vant.ini"});
+        QCOMPARE(readFile(path()).left(15), QByteArray("[Port1]\nTime=0\n"));
     }
 
     void permissionsAreKept()
