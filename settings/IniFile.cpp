@@ -139,6 +139,10 @@ void IniText::insertLines(qsizetype at, QByteArray lines)
     if (at == m_bytes.size() && m_bytes.size() > textBegin(m_bytes) && !m_bytes.endsWith('\n')
         && !(m_bytes.endsWith('\r') && end == "\r"))
         lines.prepend(m_bytes.endsWith('\r') ? QByteArray("\n") : end);
+    // New lines that end in a lone "\r" just before a "\n" would join their
+    // last "\r" and that "\n" into one line end: the last one takes "\r\n".
+    if (end == "\r" && at < m_bytes.size() && m_bytes[at] == '\n')
+        lines.append('\n');
     m_bytes.insert(at, lines);
 }
 

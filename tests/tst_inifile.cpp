@@ -56,6 +56,8 @@ private slots:
                                                        << QByteArray("[Port1]\r\nCheck=1\r\nTime=60\r\n");
         QTest::newRow("lone cr kept") << QByteArray("[Port1]\rCheck=1\r")
                                       << QByteArray("[Port1]\rCheck=1\rTime=60\r");
+        QTest::newRow("lone cr before a lf") << QByteArray("; c\r[Port1]\n\n")
+                                            << QByteArray("; c\r[Port1]\nTime=60\r\n\n");
         QTest::newRow("lone cr section added") << QByteArray("[Port2]\rTime=1")
                                                << QByteArray("[Port2]\rTime=1\r[Port1]\rTime=60\r");
         QTest::newRow("byte-order mark kept") << QByteArray("\xEF\xBB\xBF[Port1]\n")
