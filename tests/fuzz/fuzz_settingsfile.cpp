@@ -10,6 +10,7 @@
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -73,7 +74,11 @@ struct Key {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the system offers it: syncing a disk would take most
+    // of the time.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                 ? QStringLiteral("/dev/shm/fuzz_settingsfile-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/fuzz_settingsfile-XXXXXX"));
     check(dir.isValid());
     const QDir top(dir.path());
     const QString path = top.filePath("Vant.ini");
