@@ -21,6 +21,7 @@ static QString section(int port)
 std::optional<QString> settingsFilePath()
 {
     const std::unique_ptr<char, decltype(&std::free)> directory(::getcwd(nullptr, 0), &std::free);
+    // Older C libraries answer "(unreachable)..." for a directory that is gone.
     if (!directory || directory.get()[0] != '/')
         return std::nullopt;
     return QFile::decodeName(directory.get()) + u'/' + FileName;
