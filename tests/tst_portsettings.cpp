@@ -3,7 +3,6 @@
 
 #include "ports/PortValues.h"
 #include "settings/PortSettings.h"
-
 #include "settings/RegularFile.h"
 
 #include <QDir>
