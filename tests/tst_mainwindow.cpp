@@ -75,6 +75,7 @@ private slots:
         FormFixture f;
         TForm1& form = f.start();
         QCOMPARE(form.centralWidget()->size(), QSize(414, 351));
+        QCOMPARE(form.size(), MainWindowSize);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.windowTitle(), QStringLiteral("Vantrel"));

@@ -8,9 +8,10 @@
 #include "settings/U_Time.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
+#include "ui/U_About.h"
+#include "widgets/Fonts.h"
 #include "widgets/PowerButton.h"
 #include "widgets/StatusBar.h"
-#include "ui/U_About.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -73,6 +74,7 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont());
 
     auto* client = new QWidget(this);
     client->setFixedSize(414, 351);
@@ -211,6 +213,10 @@ void TForm1::createMenu()
     auto* N7 = newMenu("N7", QStringLiteral("Справка"), QStringLiteral("NHelp"));
     connect(newItem(N7, "About", QStringLiteral("О программе..."), QStringLiteral("NProgramm")),
             &QAction::triggered, this, &TForm1::AboutClick);
+
+    // The menus open in the window font, like the menu bar.
+    for (auto* menu : MainMenu1->findChildren<QMenu*>())
+        menu->setFont(windowFont());
 }
 
 // ---- Output reports -------------------------------------------------------

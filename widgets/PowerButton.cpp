@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/PowerButton.h"
 
+#include "widgets/Fonts.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -54,10 +55,7 @@ PowerButton::PowerButton(QWidget* parent)
     Q_UNUSED(accessibleInstalled);
 
     setFocusPolicy(Qt::NoFocus);
-    QFont captionFont(QStringLiteral("Liberation Sans"));
-    captionFont.setPixelSize(13);
-    captionFont.setBold(true);
-    setFont(captionFont);
+    setFont(designedFont(13, QFont::Bold));
 }
 
 void PowerButton::setActive(bool active)
