@@ -7,7 +7,8 @@
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +46,60 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
         return new PowerButtonAccessible(button);
     return nullptr;
 }
+
+// Draws on the device's pixel grid, whatever its pixel ratio and wherever
+// the widget lies on it: each edge is a whole number of device pixels, at
+// least one, so that no edge falls between two pixels and is lost.
+class PixelGrid {
+public:
+    explicit PixelGrid(QPainter& painter)
+        : m_painter(painter)
+        , m_toDevice(painter.deviceTransform())
+        , m_fromDevice(m_toDevice.inverted())
+        , m_ratio(m_toDevice.m11())
+    {
+    }
+
+    // A thickness of `logical` pixels in device pixels.
+    int pixels(int logical) const { return std::max(1, qRound(logical * m_ratio)); }
+    QMargins margins(int logical) const
+    {
+        const int p = pixels(logical);
+        return {p, p, p, p};
+    }
+
+    // The device pixels that `logical` covers, its edges rounded to the grid.
+    QRect deviceRect(const QRect& logical) const
+    {
+        const QRectF exact = m_toDevice.mapRect(QRectF(logical));
+        return QRect(QPoint(qRound(exact.left()), qRound(exact.top())),
+                     QPoint(qRound(exact.right()) - 1, qRound(exact.bottom()) - 1));
+    }
+
+    void fill(const QRect& device, const QBrush& brush) const
+    {
+        m_painter.fillRect(m_fromDevice.mapRect(QRectF(device)), brush);
+    }
+
+    // A bevel of `width` device pixels along the inside of `device`: the top
+    // and left edges in `topLeft`, the bottom and right ones in `bottomRight`.
+    void drawBevel(const QRect& device, int width, const QColor& topLeft, const QColor& bottomRight) const
+    {
+        for (int i = 0; i < width; ++i) {
+            const QRect ring = device.adjusted(i, i, -i, -i);
+            fill(QRect(ring.left(), ring.bottom(), ring.width(), 1), bottomRight);
+            fill(QRect(ring.right(), ring.top(), 1, ring.height()), bottomRight);
+            fill(QRect(ring.left(), ring.top(), ring.width() - 1, 1), topLeft);
+            fill(QRect(ring.left(), ring.top(), 1, ring.height() - 1), topLeft);
+        }
+    }
+
+private:
+    QPainter& m_painter;
+    QTransform m_toDevice;
+    QTransform m_fromDevice;
+    qreal m_ratio;
+};
 
 } // namespace
 
@@ -128,25 +183,34 @@ void PowerButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QPalette& pal = palette();
+    const PixelGrid grid(painter);
 
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect bevelRect = rect().adjusted(Outline, Outline, -Outline, -Outline);
-    qDrawShadePanel(&painter, bevelRect, pal, m_sunken, Bevel, &pal.brush(QPalette::Button));
+    // The frame: the outline, the bevel inside it, and the face.
+    const QRect outer = grid.deviceRect(rect());
+    grid.fill(outer, Qt::black);
+    const QRect bevel = outer.marginsRemoved(grid.margins(Outline));
+    // The bevels keep the colours of an enabled button: a locked button is
+    // shown by its LED and caption alone.
+    const QColor light = pal.color(QPalette::Active, QPalette::Light);
+    const QColor dark = pal.color(QPalette::Active, QPalette::Dark);
+    grid.drawBevel(bevel, grid.pixels(Bevel), m_sunken ? dark : light, m_sunken ? light : dark);
+    const QRect face = bevel.marginsRemoved(grid.margins(Bevel));
+    grid.fill(face, pal.brush(QPalette::Button));
 
-    const QRect inner = bevelRect.adjusted(Bevel, Bevel, -Bevel, -Bevel);
-    // The contents move down and right by one pixel while pressed in.
+    // The LED: a sunken edge, a black border and the coloured face. The
+    // contents move down and right by one pixel while pressed in.
+    const QRect inner = rect().adjusted(Outline + Bevel, Outline + Bevel, -Outline - Bevel, -Outline - Bevel);
     const int shift = m_sunken ? 1 : 0;
-    const QRect led(inner.left() + Margin + shift, (height() - LedHeight) / 2 + shift, LedWidth, LedHeight);
-    const QColor face = !isEnabled() ? pal.color(QPalette::Button) : m_active ? LedOn : LedOff;
-    qDrawShadePanel(&painter, led, pal, true, 1);
-    painter.setPen(Qt::black);
-    painter.setBrush(face);
-    painter.drawRect(led.adjusted(1, 1, -2, -2));
+    const QRect ledRect(inner.left() + Margin + shift, (height() - LedHeight) / 2 + shift, LedWidth, LedHeight);
+    const QRect led = grid.deviceRect(ledRect);
+    grid.drawBevel(led, grid.pixels(1), dark, light);
+    const QRect border = led.marginsRemoved(grid.margins(1));
+    grid.fill(border, Qt::black);
+    const QColor colour = !isEnabled() ? pal.color(QPalette::Button) : m_active ? LedOn : LedOff;
+    grid.fill(border.marginsRemoved(grid.margins(1)), colour);
 
-    const QRect text(led.right() + 1 + Spacing, inner.top() + shift,
-                     inner.right() + 1 - (led.right() + 1 + Spacing), inner.height());
+    const QRect text(ledRect.right() + 1 + Spacing, inner.top() + shift,
+                     inner.right() + 1 - (ledRect.right() + 1 + Spacing), inner.height());
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (isEnabled()) {
         painter.setPen(pal.color(QPalette::WindowText));
