@@ -182,20 +182,22 @@ void PowerButton::changeEvent(QEvent* event)
 void PowerButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPalette& pal = palette();
     const PixelGrid grid(painter);
+    // The button is drawn in the colours of an enabled one whatever its
+    // state: a locked button is told by its LED and its embossed caption, and
+    // a palette whose colours for disabled controls differ (a darker face,
+    // say) does not make its bevel read as sunken.
+    const QPalette& pal = palette();
+    const QColor face = pal.color(QPalette::Active, QPalette::Button);
+    const QColor light = pal.color(QPalette::Active, QPalette::Light);
+    const QColor dark = pal.color(QPalette::Active, QPalette::Dark);
 
     // The frame: the outline, the bevel inside it, and the face.
     const QRect outer = grid.deviceRect(rect());
     grid.fill(outer, Qt::black);
     const QRect bevel = outer.marginsRemoved(grid.margins(Outline));
-    // The bevels keep the colours of an enabled button: a locked button is
-    // shown by its LED and caption alone.
-    const QColor light = pal.color(QPalette::Active, QPalette::Light);
-    const QColor dark = pal.color(QPalette::Active, QPalette::Dark);
     grid.drawBevel(bevel, grid.pixels(Bevel), m_sunken ? dark : light, m_sunken ? light : dark);
-    const QRect face = bevel.marginsRemoved(grid.margins(Bevel));
-    grid.fill(face, pal.brush(QPalette::Button));
+    grid.fill(bevel.marginsRemoved(grid.margins(Bevel)), face);
 
     // The LED: a sunken edge, a black border and the coloured face. The
     // contents move down and right by one pixel while pressed in.
@@ -206,8 +208,7 @@ void PowerButton::paintEvent(QPaintEvent*)
     grid.drawBevel(led, grid.pixels(1), dark, light);
     const QRect border = led.marginsRemoved(grid.margins(1));
     grid.fill(border, Qt::black);
-    const QColor colour = !isEnabled() ? pal.color(QPalette::Button) : m_active ? LedOn : LedOff;
-    grid.fill(border.marginsRemoved(grid.margins(1)), colour);
+    grid.fill(border.marginsRemoved(grid.margins(1)), !isEnabled() ? face : m_active ? LedOn : LedOff);
 
     const QRect text(ledRect.right() + 1 + Spacing, inner.top() + shift,
                      inner.right() + 1 - (ledRect.right() + 1 + Spacing), inner.height());
@@ -216,9 +217,9 @@ void PowerButton::paintEvent(QPaintEvent*)
         painter.setPen(pal.color(QPalette::WindowText));
         painter.drawText(text, flags, m_caption);
     } else {
-        painter.setPen(pal.color(QPalette::Light));
+        painter.setPen(light);
         painter.drawText(text.translated(1, 1), flags, m_caption);
-        painter.setPen(pal.color(QPalette::Dark));
+        painter.setPen(dark);
         painter.drawText(text, flags, m_caption);
     }
 }
