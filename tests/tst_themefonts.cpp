@@ -14,9 +14,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
-#include <QMenuBar>
 #include <QGroupBox>
+#include <QMenuBar>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -172,6 +172,8 @@ private slots:
             dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(&shown));
         checkWindow(shown, size);
+        if (QTest::currentTestFailed())
+            return;
 
         if (byTheme) {
             const int pointSize = m_nextThemeSize++;
