@@ -8,7 +8,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev \
-                 qemu-system-x86 busybox-static cpio udev xvfb xdotool
+                 qemu-system-x86 busybox-static cpio udev xvfb xdotool qt6ct
 
 export QT_QPA_PLATFORM=offscreen
 

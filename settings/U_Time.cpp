@@ -3,8 +3,9 @@
 
 #include "ports/PortValues.h"
 #include "settings/IntegerSyntax.h"
-#include "widgets/NumericEdit.h"
 #include "ui/Placement.h"
+#include "widgets/Fonts.h"
+#include "widgets/NumericEdit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,6 +34,7 @@ TPTime::TPTime(QWidget* mainWindow)
     setObjectName(QStringLiteral("PTime"));
     setWindowTitle(QStringLiteral("Таймер"));
     setFixedSize(217, 192);
+    setFont(windowFont());
 
     RadioGroup1 = new QGroupBox(QStringLiteral("Номер порта"), this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));

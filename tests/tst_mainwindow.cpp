@@ -75,6 +75,7 @@ private slots:
         FormFixture f;
         TForm1& form = f.start();
         QCOMPARE(form.centralWidget()->size(), QSize(414, 351));
+        QCOMPARE(form.size(), MainWindowSize);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(form.windowTitle(), QStringLiteral("Vantrel"));
@@ -114,6 +115,60 @@ private slots:
         }
         for (int port = 1; port <= PortCount; ++port)
             QVERIFY(f.button(port)->sizeHint().width() <= f.button(port)->width());
+    }
+
+    // A count of any length is shown whole inside its panel, clear of the
+    // text "Таймер"; a count with room at its place stays there in the panel's
+    // font, and so does the label once the countdown has ended.
+    void countdownFitsPanel_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("atItsPlace");
+        QTest::newRow("1") << 1 << 1 << true;
+        QTest::newRow("99") << 1 << 99 << true;
+        QTest::newRow("999") << 8 << 999 << true;
+        QTest::newRow("9999") << 1 << 9999 << false;
+        QTest::newRow("8 hours") << 1 << 28800 << false;
+        QTest::newRow("a day") << 7 << 86400 << false;
+        QTest::newRow("99999") << 1 << 99999 << false;
+        QTest::newRow("a week") << 1 << 604800 << false;
+        QTest::newRow("largest") << 4 << 2147483647 << false;
+    }
+    void countdownFitsPanel()
+    {
+        QFETCH(int, port);
+        QFETCH(int, count);
+        QFETCH(bool, atItsPlace);
+        FormFixture f;
+        TForm1& form = f.start();
+        auto* panel = child<QGroupBox>(form, QStringLiteral("GroupBoxOut%1").arg(port));
+        auto* caption = child<QLabel>(form, QStringLiteral("P%1Label").arg(port));
+        QLabel* label = f.countdown(port);
+        PortRemaining[port] = count;
+        f.form->TimerTimer(port);
+        QCOMPARE(label->text(), QString::number(count));
+
+        QStyleOptionGroupBox option;
+        option.initFrom(panel);
+        option.text = panel->title();
+        const QRect inside = panel->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, panel);
+        QVERIFY2(inside.contains(label->geometry()), qPrintable(QStringLiteral("%1 x %2").arg(label->x()).arg(label->width())));
+        const QRect ink = label->fontMetrics().tightBoundingRect(label->text());
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(ink.left() >= 0 && ink.right() < label->width());
+        QVERIFY(label->x() > caption->x() + caption->fontMetrics().horizontalAdvance(caption->text()));
+        QVERIFY(label->font().bold());
+        QVERIFY(QFontInfo(label->font()).pixelSize() >= 7);
+        if (atItsPlace) {
+            QCOMPARE(label->x(), 173);
+            QCOMPARE(label->font(), panel->font());
+        }
+
+        PortRemaining[port] = 0;
+        f.form->TimerTimer(port);
+        QCOMPARE(label->pos(), QPoint(173, 16));
+        QCOMPARE(label->font(), panel->font());
     }
 
     // Status hints: the first panel names the port whose panel the pointer

@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QSet>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -114,6 +116,67 @@ private slots:
         // Frame 1 + 2, margin 10, half the 25 x 12 LED.
         const QPoint ledCentre(1 + 2 + 10 + 12, 29 / 2);
         QCOMPARE(f.button.grab().toImage().pixelColor(ledCentre), colour);
+    }
+
+    // Drawn at any device pixel ratio, and a fractional device pixel away
+    // from the grid, every edge is there: from the LED's centre outwards in
+    // each direction come the LED's black border, its sunken edge, the face,
+    // the raised bevel and the black outline. A locked button looks the same,
+    // its LED in the face colour, even when the palette gives disabled
+    // controls a darker face and bevel colours the other way round.
+    void edges_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("locked");
+        for (const qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::addRow("%g", ratio) << ratio << false;
+        for (const qreal ratio : {1.0, 1.5})
+            QTest::addRow("%g, locked", ratio) << ratio << true;
+    }
+    void edges()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(bool, locked);
+        ButtonFixture f;
+        f.button.setCaption(QString());
+        QPalette pal = f.button.palette();
+        pal.setColor(QPalette::Disabled, QPalette::Button, QColor(0x42, 0x42, 0x45));
+        pal.setColor(QPalette::Disabled, QPalette::Light, pal.color(QPalette::Active, QPalette::Dark));
+        pal.setColor(QPalette::Disabled, QPalette::Dark, pal.color(QPalette::Active, QPalette::Light));
+        f.button.setPalette(pal);
+        f.button.setEnabled(!locked);
+
+        const QRgb background = qRgb(255, 0, 255);
+        const QRgb black = qRgb(0, 0, 0);
+        const QRgb light = pal.color(QPalette::Active, QPalette::Light).rgb();
+        const QRgb dark = pal.color(QPalette::Active, QPalette::Dark).rgb();
+        const QRgb face = pal.color(QPalette::Active, QPalette::Button).rgb();
+        const QRgb led = locked ? face : qRgb(0, 128, 0);
+        QCOMPARE(QSet<QRgb>({background, black, light, dark, face, qRgb(0, 128, 0)}).size(), 6);
+
+        // One logical pixel of room around the button.
+        QImage image(qCeil(111 * ratio), qCeil(31 * ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(background);
+        f.button.render(&image, QPoint(1, 1));
+
+        const QPoint ledCentre = (QPointF(1 + 1 + 2 + 10 + 12, 1 + 29 / 2) * ratio).toPoint();
+        // The colours met from the LED's centre to the image's edge, one per run.
+        auto runs = [&](QPoint step) {
+            QList<QRgb> colours;
+            for (QPoint p = ledCentre; image.rect().contains(p); p += step) {
+                const QRgb colour = image.pixel(p);
+                if (colours.isEmpty() || colours.last() != colour)
+                    colours << colour;
+            }
+            return colours;
+        };
+        const QList<QRgb> towardsTopLeft{led, black, dark, face, light, black, background};
+        const QList<QRgb> towardsBottomRight{led, black, light, face, dark, black, background};
+        QCOMPARE(runs({-1, 0}), towardsTopLeft);
+        QCOMPARE(runs({0, -1}), towardsTopLeft);
+        QCOMPARE(runs({1, 0}), towardsBottomRight);
+        QCOMPARE(runs({0, 1}), towardsBottomRight);
     }
 
     // Both captions fit right of the LED in the caption font.

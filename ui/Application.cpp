@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Application.h"
 
+#include "widgets/Fonts.h"
+
 #include <QFileInfo>
-#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QStyleFactory>
@@ -13,11 +14,11 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     // The windows are laid out in fixed pixels: a style whose group-box titles
-    // sit in the frame line, and a font with fixed pixel sizes.
+    // sit in the frame line, and fonts with fixed pixel sizes. The windows
+    // hold their fonts themselves, since a platform theme may replace the
+    // application font at any time; this one is for the message boxes.
     setStyle(QStyleFactory::create(QStringLiteral("Windows")));
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(windowFont());
     setWindowIcon(QIcon(QStringLiteral(":/vantrel.xpm")));
 }
 

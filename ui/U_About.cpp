@@ -2,6 +2,7 @@
 #include "ui/U_About.h"
 
 #include "ui/Placement.h"
+#include "widgets/Fonts.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@ TAbout::TAbout(QWidget* mainWindow)
 {
     setWindowTitle(QStringLiteral("О программе"));
     setFixedSize(218, 150);
+    setFont(windowFont());
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);

@@ -8,9 +8,10 @@
 #include "settings/U_Time.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
+#include "ui/U_About.h"
+#include "widgets/Fonts.h"
 #include "widgets/PowerButton.h"
 #include "widgets/StatusBar.h"
-#include "ui/U_About.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +40,19 @@ struct PanelPosition {
 constexpr PanelPosition PanelPositions[PortCount] = {
     {8, 84}, {8, 140}, {8, 196}, {8, 252}, {208, 84}, {208, 140}, {208, 200}, {208, 256},
 };
+
+// Where a countdown label starts when its number has room there.
+constexpr int CountdownLeft = 173;
+
+// The room inside a panel's frame, in the panel's coordinates.
+QRect panelInside(const QGroupBox& panel)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(&panel);
+    option.text = panel.title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return panel.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxContents, &panel);
+}
 
 // Every hint is kept with its object, and nothing ever shows it.
 void setHint(QObject* object, const QString& hint)
@@ -73,6 +89,7 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     setWindowTitle(QStringLiteral("Vantrel"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont());
 
     auto* client = new QWidget(this);
     client->setFixedSize(414, 351);
@@ -135,7 +152,7 @@ void TForm1::createPortPanel(int n, QWidget* parent, int left, int top)
     PortBtn[n] = button;
 
     PLabel[n] = newLabel(panel, QStringLiteral("P%1Label").arg(n), QStringLiteral("Таймер"), {120, 16, 46, 13});
-    PLabel2[n] = newLabel(panel, QStringLiteral("P%1Label2").arg(n), QString(), {173, 16, 5, 13});
+    PLabel2[n] = newLabel(panel, QStringLiteral("P%1Label2").arg(n), QString(), {CountdownLeft, 16, 5, 13});
     if (n <= 2)
         newLabel(panel, QStringLiteral("LabelOut%1").arg(n), QString(), {144, 12, 5, 13});
 
@@ -211,6 +228,10 @@ void TForm1::createMenu()
     auto* N7 = newMenu("N7", QStringLiteral("Справка"), QStringLiteral("NHelp"));
     connect(newItem(N7, "About", QStringLiteral("О программе..."), QStringLiteral("NProgramm")),
             &QAction::triggered, this, &TForm1::AboutClick);
+
+    // The menus open in the window font, like the menu bar.
+    for (auto* menu : MainMenu1->findChildren<QMenu*>())
+        menu->setFont(windowFont());
 }
 
 // ---- Output reports -------------------------------------------------------
@@ -266,13 +287,39 @@ void TForm1::PCheckBoxClick(int n)
     PCheckBox[n]->setText(PCheckBox[n]->isChecked() ? CaptionOn : CaptionOff);
 }
 
+// The width a label needs for `text`: its advance, or as far as its last
+// glyph reaches when that is further; one blank when it is empty.
+static int textWidth(const QFont& font, const QString& text)
+{
+    const QFontMetrics metrics(font);
+    return std::max({metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).right() + 1,
+                     metrics.horizontalAdvance(u' ')});
+}
+
 // A label sizes itself to its text; an empty one keeps the size of one blank.
+// A number with no room between its place and the panel's frame moves left,
+// as far as one blank after the text "Таймер"; when it has no room there
+// either, it is drawn narrower and then smaller. The whole number is always
+// shown inside the panel.
 void TForm1::setCountdownText(int n, const QString& text)
 {
     QLabel* label = PLabel2[n];
     label->setText(text);
-    const QFontMetrics metrics(label->font());
-    label->resize(std::max(metrics.horizontalAdvance(text), metrics.horizontalAdvance(u' ')), 13);
+    label->setFont(QFont()); // the panel's font
+    int width = textWidth(label->font(), text);
+    int left = CountdownLeft;
+    const int right = panelInside(*GroupBoxOut[n]).right() + 1;
+    if (left + width > right) {
+        const QLabel* caption = PLabel[n];
+        const QFontMetrics captionMetrics(caption->font());
+        const int roomLeft = caption->x() + captionMetrics.horizontalAdvance(caption->text())
+                             + captionMetrics.horizontalAdvance(u' ');
+        const QFont fitted = fittedFont(label->font(), text, right - roomLeft);
+        label->setFont(fitted);
+        width = std::min(textWidth(fitted, text), right - roomLeft);
+        left = right - width;
+    }
+    label->setGeometry(left, 16, width, 13);
 }
 
 void TForm1::AResetPortExecute()

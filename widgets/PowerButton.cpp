@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/PowerButton.h"
 
+#include "widgets/Fonts.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QFont>
 #include <QMouseEvent>
 #include <QPainter>
-#include <qdrawutil.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +47,60 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
     return nullptr;
 }
 
+// Draws on the device's pixel grid, whatever its pixel ratio and wherever
+// the widget lies on it: each edge is a whole number of device pixels, at
+// least one, so that no edge falls between two pixels and is lost.
+class PixelGrid {
+public:
+    explicit PixelGrid(QPainter& painter)
+        : m_painter(painter)
+        , m_toDevice(painter.deviceTransform())
+        , m_fromDevice(m_toDevice.inverted())
+        , m_ratio(m_toDevice.m11())
+    {
+    }
+
+    // A thickness of `logical` pixels in device pixels.
+    int pixels(int logical) const { return std::max(1, qRound(logical * m_ratio)); }
+    QMargins margins(int logical) const
+    {
+        const int p = pixels(logical);
+        return {p, p, p, p};
+    }
+
+    // The device pixels that `logical` covers, its edges rounded to the grid.
+    QRect deviceRect(const QRect& logical) const
+    {
+        const QRectF exact = m_toDevice.mapRect(QRectF(logical));
+        return QRect(QPoint(qRound(exact.left()), qRound(exact.top())),
+                     QPoint(qRound(exact.right()) - 1, qRound(exact.bottom()) - 1));
+    }
+
+    void fill(const QRect& device, const QBrush& brush) const
+    {
+        m_painter.fillRect(m_fromDevice.mapRect(QRectF(device)), brush);
+    }
+
+    // A bevel of `width` device pixels along the inside of `device`: the top
+    // and left edges in `topLeft`, the bottom and right ones in `bottomRight`.
+    void drawBevel(const QRect& device, int width, const QColor& topLeft, const QColor& bottomRight) const
+    {
+        for (int i = 0; i < width; ++i) {
+            const QRect ring = device.adjusted(i, i, -i, -i);
+            fill(QRect(ring.left(), ring.bottom(), ring.width(), 1), bottomRight);
+            fill(QRect(ring.right(), ring.top(), 1, ring.height()), bottomRight);
+            fill(QRect(ring.left(), ring.top(), ring.width() - 1, 1), topLeft);
+            fill(QRect(ring.left(), ring.top(), 1, ring.height() - 1), topLeft);
+        }
+    }
+
+private:
+    QPainter& m_painter;
+    QTransform m_toDevice;
+    QTransform m_fromDevice;
+    qreal m_ratio;
+};
+
 } // namespace
 
 PowerButton::PowerButton(QWidget* parent)
@@ -54,10 +110,7 @@ PowerButton::PowerButton(QWidget* parent)
     Q_UNUSED(accessibleInstalled);
 
     setFocusPolicy(Qt::NoFocus);
-    QFont captionFont(QStringLiteral("Liberation Sans"));
-    captionFont.setPixelSize(13);
-    captionFont.setBold(true);
-    setFont(captionFont);
+    setFont(designedFont(13, QFont::Bold));
 }
 
 void PowerButton::setActive(bool active)
@@ -129,34 +182,44 @@ void PowerButton::changeEvent(QEvent* event)
 void PowerButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const PixelGrid grid(painter);
+    // The button is drawn in the colours of an enabled one whatever its
+    // state: a locked button is told by its LED and its embossed caption, and
+    // a palette whose colours for disabled controls differ (a darker face,
+    // say) does not make its bevel read as sunken.
     const QPalette& pal = palette();
+    const QColor face = pal.color(QPalette::Active, QPalette::Button);
+    const QColor light = pal.color(QPalette::Active, QPalette::Light);
+    const QColor dark = pal.color(QPalette::Active, QPalette::Dark);
 
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect bevelRect = rect().adjusted(Outline, Outline, -Outline, -Outline);
-    qDrawShadePanel(&painter, bevelRect, pal, m_sunken, Bevel, &pal.brush(QPalette::Button));
+    // The frame: the outline, the bevel inside it, and the face.
+    const QRect outer = grid.deviceRect(rect());
+    grid.fill(outer, Qt::black);
+    const QRect bevel = outer.marginsRemoved(grid.margins(Outline));
+    grid.drawBevel(bevel, grid.pixels(Bevel), m_sunken ? dark : light, m_sunken ? light : dark);
+    grid.fill(bevel.marginsRemoved(grid.margins(Bevel)), face);
 
-    const QRect inner = bevelRect.adjusted(Bevel, Bevel, -Bevel, -Bevel);
-    // The contents move down and right by one pixel while pressed in.
+    // The LED: a sunken edge, a black border and the coloured face. The
+    // contents move down and right by one pixel while pressed in.
+    const QRect inner = rect().adjusted(Outline + Bevel, Outline + Bevel, -Outline - Bevel, -Outline - Bevel);
     const int shift = m_sunken ? 1 : 0;
-    const QRect led(inner.left() + Margin + shift, (height() - LedHeight) / 2 + shift, LedWidth, LedHeight);
-    const QColor face = !isEnabled() ? pal.color(QPalette::Button) : m_active ? LedOn : LedOff;
-    qDrawShadePanel(&painter, led, pal, true, 1);
-    painter.setPen(Qt::black);
-    painter.setBrush(face);
-    painter.drawRect(led.adjusted(1, 1, -2, -2));
+    const QRect ledRect(inner.left() + Margin + shift, (height() - LedHeight) / 2 + shift, LedWidth, LedHeight);
+    const QRect led = grid.deviceRect(ledRect);
+    grid.drawBevel(led, grid.pixels(1), dark, light);
+    const QRect border = led.marginsRemoved(grid.margins(1));
+    grid.fill(border, Qt::black);
+    grid.fill(border.marginsRemoved(grid.margins(1)), !isEnabled() ? face : m_active ? LedOn : LedOff);
 
-    const QRect text(led.right() + 1 + Spacing, inner.top() + shift,
-                     inner.right() + 1 - (led.right() + 1 + Spacing), inner.height());
+    const QRect text(ledRect.right() + 1 + Spacing, inner.top() + shift,
+                     inner.right() + 1 - (ledRect.right() + 1 + Spacing), inner.height());
     const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
     if (isEnabled()) {
         painter.setPen(pal.color(QPalette::WindowText));
         painter.drawText(text, flags, m_caption);
     } else {
-        painter.setPen(pal.color(QPalette::Light));
+        painter.setPen(light);
         painter.drawText(text.translated(1, 1), flags, m_caption);
-        painter.setPen(pal.color(QPalette::Dark));
+        painter.setPen(dark);
         painter.drawText(text, flags, m_caption);
     }
 }

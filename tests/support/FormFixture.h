@@ -4,6 +4,7 @@
 #include "devices/FakeHidSystem.h"
 #include "ui/U_Vantrel.h"
 
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -12,6 +13,10 @@ class PowerButton;
 class QCheckBox;
 class QLabel;
 class QTimer;
+
+// The main window's outer size: the client area below a menu bar in the
+// window font.
+inline const QSize MainWindowSize(414, 369);
 
 // The board as it identifies itself, and another HID device.
 FakeDevice boardDevice(const std::string& identity = "board");
