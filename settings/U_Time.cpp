@@ -3,7 +3,7 @@
 
 #include "ports/PortValues.h"
 #include "settings/IntegerSyntax.h"
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 #include "widgets/Fonts.h"
 #include "widgets/NumericEdit.h"
 

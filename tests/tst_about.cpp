@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TestSupport.h"
 
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 #include "ui/U_About.h"
 
 #include <QDesktopServices>

@@ -4,7 +4,7 @@
 
 #include "ports/PortValues.h"
 #include "widgets/PowerButton.h"
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 #include "widgets/StatusBar.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "ports/PortValues.h"
 #include "settings/U_Time.h"
 #include "widgets/NumericEdit.h"
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/U_About.h"
 
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 #include "widgets/Fonts.h"
 
 #include <QDesktopServices>

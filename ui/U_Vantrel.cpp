@@ -7,7 +7,7 @@
 #include "settings/PortSettings.h"
 #include "settings/U_Time.h"
 #include "ui/Application.h"
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 #include "ui/U_About.h"
 #include "widgets/Fonts.h"
 #include "widgets/PowerButton.h"

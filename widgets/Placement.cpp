@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/Placement.h"
+#include "widgets/Placement.h"
 
 #include <QWidget>
 
