@@ -52,16 +52,26 @@ uint16_t HidDevice::outputReportByteLength()
     return *m_outputLength;
 }
 
-bool HidDevice::writeReport(const uint8_t* data, size_t length)
+WriteResult HidDevice::writeReport(const uint8_t* data, size_t length)
 {
+    WriteResult result;
+    result.node = m_info.node;
     std::unique_ptr<HidNode> opened;
     HidNode* open = node(opened);
-    if (!open)
-        return false;
+    if (!open) {
+        result.status = WriteResult::Gone;
+        return result;
+    }
     // Once opened for writing, the device stays open for later writes.
     if (opened)
         m_node = std::move(opened);
-    return open->write(data, length);
+    if (!open->readWrite()) {
+        result.status = WriteResult::NoAccess;
+        return result;
+    }
+    result.error = open->write(data, length);
+    result.status = result.error == 0 ? WriteResult::Delivered : WriteResult::Failed;
+    return result;
 }
 
 HidCtl::HidCtl(HidSystem& system, QObject* parent)

@@ -33,9 +33,8 @@ public:
     // per object, 0 when the device cannot tell.
     uint16_t outputReportByteLength();
     // One synchronous write of `length` bytes. Opens the device on first use
-    // and keeps it open; never opens an unplugged one. True when the system
-    // took the report.
-    bool writeReport(const uint8_t* data, size_t length);
+    // and keeps it open; never opens an unplugged one.
+    WriteResult writeReport(const uint8_t* data, size_t length);
     // True when the last opening obtained read and write access.
     bool hasReadWriteAccess() const { return m_readWrite; }
 

@@ -37,15 +37,17 @@ public:
                                         size_t(descriptor.size()));
     }
 
-    bool write(const uint8_t* data, size_t length) override
+    int write(const uint8_t* data, size_t length) override
     {
         if (!m_readWrite)
-            return false;
+            return EBADF;
         ssize_t written;
         do
             written = ::write(m_fd, data, length);
         while (written < 0 && errno == EINTR);
-        return written >= 0 && size_t(written) == length;
+        if (written < 0)
+            return errno;
+        return size_t(written) == length ? 0 : EIO;
     }
 
     std::u16string productString() override { return m_product; }
@@ -121,7 +123,7 @@ std::vector<HidNodeInfo> LinuxHidSystem::listPresent()
         if (syspath) {
             const std::u16string product = info->product_string
                 ? QString::fromWCharArray(info->product_string).toStdU16String() : std::u16string();
-            present.push_back({syspath, info->vendor_id, info->product_id});
+            present.push_back({syspath, info->vendor_id, info->product_id, devnode});
             m_listed[syspath] = {devnode, udev_device_get_devnum(device), product};
         }
         udev_device_unref(device);

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(s.changes->count(), 1);
         QCOMPARE(listing(*s.ctl), (Listing{{1, u"B"}}));
         const int opens = s.hid.opens;
-        QVERIFY(!a->writeReport(reinterpret_cast<const uint8_t*>("\x02\x01\x00"), 3));
+        QCOMPARE(a->writeReport(reinterpret_cast<const uint8_t*>("\x02\x01\x00"), 3).status, WriteResult::Gone);
         QCOMPARE(s.hid.opens, opens);
 
         s.hid.attach(device("a", u"A again"));
@@ -212,9 +212,9 @@ private slots:
         HidDevice* ro = s.ctl->claim(1);
         const uint8_t report[3] = {2, 0x10, 0};
         QCOMPARE(rw->outputReportByteLength(), uint16_t(9));
-        QVERIFY(rw->writeReport(report, 3));
+        QCOMPARE(rw->writeReport(report, 3).status, WriteResult::Delivered);
         QVERIFY(rw->hasReadWriteAccess());
-        QVERIFY(!ro->writeReport(report, 3));
+        QCOMPARE(ro->writeReport(report, 3).status, WriteResult::NoAccess);
         QVERIFY(!ro->hasReadWriteAccess());
         QCOMPARE(s.hid.writes.size(), size_t(1));
         QCOMPARE(s.hid.writes[0].identity, std::string("rw"));

@@ -218,11 +218,7 @@ void TForm1::createMenu()
 bool TForm1::ReportWrite(uint8_t reportId, uint8_t first, uint8_t second)
 {
     SelectedDevice = m_devices.selectedDevice();
-    if (!SelectedDevice)
-        return false;
-    const uint16_t length = SelectedDevice->outputReportByteLength();
-    const auto report = outputReport(reportId, first, second, length);
-    return SelectedDevice->writeReport(report.data(), length);
+    return sendOutputReport(SelectedDevice, reportId, first, second).delivered();
 }
 
 // ---- Port channels --------------------------------------------------------
