@@ -3,6 +3,7 @@
 
 #include "devices/FakeHidSystem.h"
 #include "devices/HidCtl.h"
+#include "devices/LinuxHidSystem.h"
 
 #include <QSignalSpy>
 
@@ -219,6 +220,37 @@ private slots:
         QCOMPARE(s.hid.writes.size(), size_t(1));
         QCOMPARE(s.hid.writes[0].identity, std::string("rw"));
         QCOMPARE(s.hid.writes[0].bytes, std::vector<uint8_t>(report, report + 3));
+    }
+
+    // An opened node is taken for the listed device only when its device
+    // number leads to exactly the listed hidraw device.
+    void listedHidraw_data()
+    {
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<bool>("listed");
+        const QString usb = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:0838:0438.0004/hidraw/hidraw3";
+        const QString uhid = "/sys/devices/virtual/misc/uhid/0003:0838:0438.0001/hidraw/hidraw0";
+        QTest::newRow("usb board") << usb << usb << true;
+        QTest::newRow("virtual board") << uhid << uhid << true;
+        QTest::newRow("long sequence number") << "/sys/devices/x/0005:046D:B01A.1A2B3/hidraw/hidraw12"
+                                              << "/sys/devices/x/0005:046D:B01A.1A2B3/hidraw/hidraw12" << true;
+        QTest::newRow("another device on the node")
+            << "/sys/devices/virtual/misc/uhid/0003:0838:0438.0002/hidraw/hidraw0" << uhid << false;
+        QTest::newRow("nothing resolved") << "" << "" << false;
+        QTest::newRow("not a hidraw node") << "/sys/devices/virtual/misc/uhid" << "/sys/devices/virtual/misc/uhid" << false;
+        QTest::newRow("parent not a HID device") << "/sys/devices/x/hidraw/hidraw0" << "/sys/devices/x/hidraw/hidraw0" << false;
+        QTest::newRow("bad parent name") << "/sys/devices/0003:0838:0438-0001/hidraw/hidraw0"
+                                         << "/sys/devices/0003:0838:0438-0001/hidraw/hidraw0" << false;
+        QTest::newRow("node without number") << "/sys/devices/0003:0838:0438.0001/hidraw/hidraw"
+                                             << "/sys/devices/0003:0838:0438.0001/hidraw/hidraw" << false;
+    }
+    void listedHidraw()
+    {
+        QFETCH(QString, resolved);
+        QFETCH(QString, identity);
+        QFETCH(bool, listed);
+        QCOMPARE(isListedHidraw(resolved.toStdString(), identity.toStdString()), listed);
     }
 };
 
