@@ -40,31 +40,39 @@ std::u16string HidDevice::productString()
     return m_product;
 }
 
+HidNode* HidDevice::writableNode()
+{
+    if (m_node && m_node->readWrite())
+        return m_node.get();
+    m_node = m_plugged ? m_system.open(m_info) : nullptr;
+    if (m_node)
+        m_readWrite = m_node->readWrite();
+    return m_node.get();
+}
+
 uint16_t HidDevice::outputReportByteLength()
 {
     if (m_outputLength)
         return *m_outputLength;
-    std::unique_ptr<HidNode> temporary;
-    HidNode* open = node(temporary);
+    HidNode* open = writableNode();
     if (!open)
         return 0;
-    m_outputLength = open->outputReportByteLength();
-    return *m_outputLength;
+    const uint16_t length = open->outputReportByteLength();
+    // A device without access cannot tell; it is asked again once it has access.
+    if (open->readWrite())
+        m_outputLength = length;
+    return length;
 }
 
 WriteResult HidDevice::writeReport(const uint8_t* data, size_t length)
 {
     WriteResult result;
     result.node = m_info.node;
-    std::unique_ptr<HidNode> opened;
-    HidNode* open = node(opened);
+    HidNode* open = writableNode();
     if (!open) {
         result.status = WriteResult::Gone;
         return result;
     }
-    // Once opened for writing, the device stays open for later writes.
-    if (opened)
-        m_node = std::move(opened);
     if (!open->readWrite()) {
         result.status = WriteResult::NoAccess;
         return result;

@@ -4,6 +4,7 @@
 #include "devices/FakeHidSystem.h"
 #include "devices/HidCtl.h"
 #include "devices/LinuxHidSystem.h"
+#include "ports/OutputReport.h"
 
 #include <QSignalSpy>
 
@@ -220,6 +221,78 @@ private slots:
         QCOMPARE(s.hid.writes.size(), size_t(1));
         QCOMPARE(s.hid.writes[0].identity, std::string("rw"));
         QCOMPARE(s.hid.writes[0].bytes, std::vector<uint8_t>(report, report + 3));
+    }
+
+    // What became of a report, as the one path that sends every command reports it.
+    void sendResults_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("delivered") << "" << int(WriteResult::Delivered) << 0 << "/dev/fake-b";
+        QTest::newRow("no device") << "no device" << int(WriteResult::NoDevice) << 0 << "";
+        QTest::newRow("gone") << "detach" << int(WriteResult::Gone) << 0 << "/dev/fake-b";
+        QTest::newRow("cannot be opened") << "unopenable" << int(WriteResult::Gone) << 0 << "/dev/fake-b";
+        QTest::newRow("no access") << "no access" << int(WriteResult::NoAccess) << 0 << "/dev/fake-b";
+        QTest::newRow("failed") << "fail" << int(WriteResult::Failed) << EPIPE << "/dev/fake-b";
+    }
+    void sendResults()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(QString, node);
+        Started s{device("b")};
+        HidDevice* b = s.ctl->claim(0);
+        FakeDevice& fake = *s.hid.find("b");
+        if (change == "detach")
+            s.hid.detach("b");
+        fake.openable = change != "unopenable";
+        fake.readWrite = change != "no access";
+        fake.failWrites = change == "fail";
+        fake.writeError = EPIPE;
+
+        const WriteResult result = sendOutputReport(change == "no device" ? nullptr : b, 2, 0x40, 0);
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.error, error);
+        QCOMPARE(QString::fromStdString(result.node), node);
+        QCOMPARE(result.delivered(), s.hid.writes.size() == 1);
+    }
+
+    // The first report after a rebuild opens the device once, for its length
+    // and its write; later reports use the same node.
+    void firstReportOpensOnce()
+    {
+        Started s{device("b")};
+        HidDevice* b = s.ctl->claim(0);
+        const int opens = s.hid.opens;
+        QVERIFY(sendOutputReport(b, 2, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens + 1);
+        QVERIFY(sendOutputReport(b, 3, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens + 1);
+    }
+
+    // Access granted while the device is listed is used from the next write
+    // on, with the length the device then declares, and kept.
+    void accessGrantedLater()
+    {
+        Started s{device("b", u"", false)};
+        FakeDevice& fake = *s.hid.find("b");
+        fake.outputLength = 9;
+        HidDevice* b = s.ctl->claim(0);
+        QCOMPARE(sendOutputReport(b, 2, 1, 0).status, WriteResult::NoAccess);
+        QVERIFY(!b->hasReadWriteAccess());
+
+        fake.readWrite = true;
+        QVERIFY(sendOutputReport(b, 2, 1, 0).delivered());
+        QVERIFY(b->hasReadWriteAccess());
+        QCOMPARE(s.hid.writes.size(), size_t(1));
+        QCOMPARE(s.hid.writes[0].bytes.size(), size_t(9));
+        const int opens = s.hid.opens;
+        fake.readWrite = false;   // taken away for new openings only
+        QVERIFY(sendOutputReport(b, 3, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens);
     }
 
     // An opened node is taken for the listed device only when its device
