@@ -8,6 +8,7 @@
 #include "settings/U_Time.h"
 #include "ui/Application.h"
 #include "ui/Placement.h"
+#include "widgets/DeviceListBox.h"
 #include "widgets/PowerButton.h"
 #include "widgets/StatusBar.h"
 #include "ui/U_About.h"
@@ -18,7 +19,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -84,10 +84,9 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     GroupBox1->setMouseTracking(true);
     GroupBox1->installEventFilter(this);
 
-    DevListBox = new QListWidget(GroupBox1);
+    DevListBox = new DeviceListBox(GroupBox1);
     DevListBox->setObjectName(QStringLiteral("DevListBox"));
     DevListBox->setGeometry(8, 16, 381, 57);
-    DevListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     DevListBox->setUniformItemSizes(true);
     for (auto* part : GroupBox1->findChildren<QWidget*>())
         part->setAttribute(Qt::WA_NoMousePropagation);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class DeviceListBox;
 class HidCtl;
 class HidDevice;
 class HidSystem;
@@ -17,7 +18,6 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QTimer;
 
@@ -79,7 +79,7 @@ private:
 
     ::HidCtl* HidCtl = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QListWidget* DevListBox = nullptr;
+    DeviceListBox* DevListBox = nullptr;
     StatusBar* StatusBar1 = nullptr;
     PerPort<QGroupBox*> GroupBoxOut;
     PerPort<PowerButton*> PortBtn;
