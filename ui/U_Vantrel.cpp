@@ -93,6 +93,7 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     connect(DevListBox, &QListWidget::itemSelectionChanged, this, [this] {
         const auto rows = DevListBox->selectionModel()->selectedRows();
         m_devices.select(rows.isEmpty() ? -1 : rows.first().row());
+        showWriteAccess();
     });
 
     for (int n = 1; n <= PortCount; ++n)
@@ -217,7 +218,24 @@ void TForm1::createMenu()
 bool TForm1::ReportWrite(uint8_t reportId, uint8_t first, uint8_t second)
 {
     SelectedDevice = m_devices.selectedDevice();
-    return sendOutputReport(SelectedDevice, reportId, first, second).delivered();
+    const WriteResult result = sendOutputReport(SelectedDevice, reportId, first, second);
+    StatusBar1->setPanelText(2, writeResultText(result));
+    return result.delivered();
+}
+
+// A selected board that cannot be written at all is named as soon as it is
+// selected, before the first command fails on it.
+void TForm1::showWriteAccess()
+{
+    if (m_devices.selectedIndex() < 0)
+        return;
+    // What a write would come to, as far as it is known without writing.
+    WriteResult expected;
+    if (const HidDevice* device = m_devices.selectedDevice()) {
+        expected.status = device->hasReadWriteAccess() ? WriteResult::Delivered : WriteResult::NoAccess;
+        expected.node = device->node();
+    }
+    StatusBar1->setPanelText(2, writeResultText(expected));
 }
 
 // ---- Port channels --------------------------------------------------------
@@ -320,6 +338,7 @@ void TForm1::HidCtlDeviceChange()
         return;
     const bool found = m_devices.selectBoard();
     showSelection();
+    showWriteAccess();
     if (!found)
         Application::showMessage(QStringLiteral("Устройство вывода не найдено"));
 }
