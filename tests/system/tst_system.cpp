@@ -157,6 +157,80 @@ struct Program {
     }
 };
 
+// The test process as the user "nobody" while it lives. Root is kept as the
+// saved user ID, to stop the boards at the end.
+struct AsNobody {
+    bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
+        && setresuid(65534, 65534, 0) == 0;
+    ~AsNobody() { setresuid(0, 0, 0); }
+};
+
+// Waits until the program has stopped opening the board (a rebuild opens it).
+void waitUntilDoneWith(const Board& board)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(board.opens > 0, 20000);
+    for (int seen = -1; seen != board.opens;) {
+        seen = board.opens;
+        QTest::qWait(1000);
+    }
+}
+
+// The program itself under X, started in its own working directory and
+// driven by xdotool.
+class RealProgram {
+public:
+    RealProgram()
+    {
+        m_x = QProcessEnvironment::systemEnvironment();
+        m_x.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("VANTREL_TEST_DISPLAY"));
+        m_x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process.setProcessEnvironment(m_x);
+    }
+
+    // Starts the program in `directory`; true once its window is found and measured.
+    bool start(const QString& directory)
+    {
+        process.setWorkingDirectory(directory);
+        process.start(QStringLiteral(VANTREL_PROGRAM));
+        m_window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).trimmed();
+        if (m_window.isEmpty())
+            return false;
+        // The window's height less the client area's is the menu bar's.
+        for (const QByteArray& line : xdotool({"getwindowgeometry", "--shell", m_window}).split('\n')) {
+            if (line.startsWith("HEIGHT="))
+                m_menuBar = line.mid(7).toInt() - 351;
+        }
+        return m_menuBar >= 0;
+    }
+
+    QByteArray xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments, m_x); }
+
+    // Clicks at a point of the client area, with the keys held down; returns
+    // the time just before the click.
+    double click(int x, int y, const QStringList& keys = {})
+    {
+        xdotool({"mousemove", "--window", m_window, QString::number(x), QString::number(m_menuBar + y)});
+        for (const QString& key : keys)
+            xdotool({"keydown", key});
+        const double at = monotonicNow();
+        xdotool({"click", "1"});
+        for (const QString& key : keys)
+            xdotool({"keyup", key});
+        return at;
+    }
+    // Clicks the power button of the port panel at `left`, `top`: the
+    // button's offset in the panel and half its size.
+    double clickPort(int left, int top) { return click(left + 4 + 54, top + 20 + 14); }
+
+    QProcess process;
+
+private:
+    QProcessEnvironment m_x;
+    QByteArray m_window;
+    int m_menuBar = -1;
+};
+
 }  // namespace
 
 class SystemScenarios : public QObject {
@@ -292,13 +366,8 @@ private slots:
     {
         Board board;
         QVERIFY(board.plug());
-        // The board keeps running as root; the program runs as "nobody". Root
-        // is kept as the saved user ID only to stop the board at the end.
-        struct AsNobody {
-            bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
-                && setresuid(65534, 65534, 0) == 0;
-            ~AsNobody() { setresuid(0, 0, 0); }
-        } nobody;
+        // The board keeps running as root; the program runs as "nobody".
+        AsNobody nobody;
         QVERIFY(nobody.dropped);
 
         Program program;
@@ -354,13 +423,8 @@ private slots:
     // settings file) switches itself off about three seconds after switching on.
     void realProgram()
     {
-        const QString display = qEnvironmentVariable("VANTREL_TEST_DISPLAY");
-        if (display.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VANTREL_TEST_DISPLAY"))
             QSKIP("needs an X server (VANTREL_TEST_DISPLAY)");
-        QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
-        x.insert(QStringLiteral("DISPLAY"), display);
-        x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
         Board board;
         QVERIFY(board.plug());
         QTemporaryDir directory;
@@ -369,41 +433,13 @@ private slots:
         settings.write("[Port1]\r\nTime=2\r\nCheck=1\r\n");
         settings.close();
 
-        QProcess vantrel;
-        vantrel.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        vantrel.setProcessEnvironment(x);
-        vantrel.setWorkingDirectory(directory.path());
-        vantrel.start(QStringLiteral(VANTREL_PROGRAM));
-        const auto xdotool = [&](const QStringList& arguments) {
-            return runTool(QStringLiteral("xdotool"), arguments, x);
-        };
-        const QByteArray window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).trimmed();
-        QVERIFY(!window.isEmpty());
-        // The window's height less the client area's is the menu bar's.
-        int menuBar = -1;
-        for (const QByteArray& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-            if (line.startsWith("HEIGHT="))
-                menuBar = line.mid(7).toInt() - 351;
-        }
-        QVERIFY(menuBar >= 0);
-        // The first rebuild opens the board; wait until the program is done with it.
-        QTRY_VERIFY_WITH_TIMEOUT(board.opens > 0, 20000);
-        for (int seen = -1; seen != board.opens;) {
-            seen = board.opens;
-            QTest::qWait(1000);
-        }
+        RealProgram vantrel;
+        QVERIFY(vantrel.start(directory.path()));
+        waitUntilDoneWith(board);
 
-        // Centre of a port's power button: panel, button offset, half its size.
-        const auto clickPort = [&](int left, int top) {
-            xdotool({"mousemove", "--window", window, QString::number(left + 4 + 54),
-                     QString::number(menuBar + top + 20 + 14)});
-            const double at = monotonicNow();
-            xdotool({"click", "1"});
-            return at;
-        };
         std::vector<double> latencies;
         for (int i = 0; i < 20; ++i) {
-            const double clickedAt = clickPort(8, 196);
+            const double clickedAt = vantrel.clickPort(8, 196);
             QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(i + 1), 10000);
             QCOMPARE(board.reports.back().bytes, bytes({uint8_t(i % 2 ? 3 : 2), 0x04, 0}));
             latencies.push_back((board.reports.back().at - clickedAt) * 1000);
@@ -413,7 +449,7 @@ private slots:
         std::vector<double> errors;
         for (int round = 0; round < 3; ++round) {
             const size_t before = board.reports.size();
-            clickPort(8, 84);
+            vantrel.clickPort(8, 84);
             QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), before + 2, 10000);
             QCOMPARE(board.reports[before].bytes, bytes({2, 0x01, 0}));
             QCOMPARE(board.reports[before + 1].bytes, bytes({3, 0x01, 0}));
@@ -423,9 +459,9 @@ private slots:
         }
         measure("auto-off on-duration error, time 2 (3 s expected)", errors);
 
-        QCOMPARE(vantrel.state(), QProcess::Running);
-        vantrel.terminate();
-        QVERIFY(vantrel.waitForFinished(10000));
+        QCOMPARE(vantrel.process.state(), QProcess::Running);
+        vantrel.process.terminate();
+        QVERIFY(vantrel.process.waitForFinished(10000));
     }
 };
 
