@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Auto-off precision with real timers: how long ports stay on against the
 // T + 1 seconds they should, idle and with the other core busy, and how long
-// a click's handler takes to reach the device's write.
+// a click's handler takes to reach the device's write, the first click after
+// a rebuild of the device list and later ones.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_countdown
 
@@ -71,6 +72,17 @@ std::vector<double> runCountdowns(TForm1& form, FakeHidSystem& hid)
     return errors;
 }
 
+// Clicks port 8's button and returns the microseconds until the device was asked to write.
+double clickToWrite(TForm1& form, FakeHidSystem& hid)
+{
+    hid.writes.clear();
+    auto* button = form.findChild<PowerButton*>(QStringLiteral("PortBtn8"));
+    button->setActive(!button->active());
+    const auto before = Clock::now();
+    form.PortBtnClick(8);
+    return std::chrono::duration<double, std::micro>(hid.writes.at(0).at - before).count();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,18 +96,31 @@ int main(int argc, char** argv)
     form.show();
     QCoreApplication::processEvents();
 
-    // Click to write: the handler's time until the device is asked to write.
-    std::vector<double> latencies;
-    for (int i = 0; i < 2000; ++i) {
-        hid.writes.clear();
-        auto* button = form.findChild<PowerButton*>(QStringLiteral("PortBtn8"));
-        button->setActive(!button->active());
-        const auto before = Clock::now();
-        form.PortBtnClick(8);
-        latencies.push_back(std::chrono::duration<double, std::micro>(hid.writes.at(0).at - before).count());
+    // Click to write: the handler's time until the device is asked to write,
+    // for the first click after a rebuild (a fresh device object opens the
+    // device) and for later clicks. Each rebuild is made by another device
+    // arriving or leaving.
+    std::vector<double> first;
+    std::vector<double> later;
+    int firstOpens = 0;
+    for (int round = 0; round < 1000; ++round) {
+        if (round % 2 == 0)
+            hid.attach({"passing", 0x1234, 0x5678, u"Passing"});
+        else
+            hid.detach("passing");
+        hid.announce();
+        for (int click = 0; click < 3; ++click) {
+            const int opens = hid.opens;
+            (click == 0 ? first : later).push_back(clickToWrite(form, hid));
+            if (click == 0)
+                firstOpens += hid.opens - opens;
+        }
     }
-    std::printf("click to write: median %.2f us, max %.2f us (%zu clicks)\n", median(latencies),
-                *std::max_element(latencies.begin(), latencies.end()), latencies.size());
+    std::printf("click to write, first after a rebuild: median %.2f us, max %.2f us (%zu clicks, %.2f opens each)\n",
+                median(first), *std::max_element(first.begin(), first.end()), first.size(),
+                double(firstOpens) / double(first.size()));
+    std::printf("click to write, later clicks: median %.2f us, max %.2f us (%zu clicks)\n", median(later),
+                *std::max_element(later.begin(), later.end()), later.size());
     form.AResetPortExecute();
 
     std::printf("idle:\n");

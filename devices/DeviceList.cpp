@@ -2,6 +2,7 @@
 #include "devices/DeviceList.h"
 
 #include "devices/HidCtl.h"
+#include "devices/HidSystem.h"
 
 #include <array>
 #include <cstdint>
@@ -72,13 +73,41 @@ QByteArray fallbackName(uint16_t vendorId, uint16_t productId)
          + " PID=" + QByteArray::number(productId, 16).toUpper().rightJustified(4, '0');
 }
 
-QString readErrorText(uint32_t error)
+namespace {
+
+// The system's text for `error`, its trailing blanks, control characters
+// and full stops cut; empty for an unknown code.
+QString systemErrorText(uint32_t error)
 {
     const char* description = error <= uint32_t(INT32_MAX) ? strerrordesc_np(int(error)) : nullptr;
     QByteArray text(description ? description : "");
     while (!text.isEmpty() && (uint8_t(text.back()) <= 32 || text.back() == '.'))
         text.chop(1);
-    return QStringLiteral("READ ERROR: ") + QString::fromUtf8(text);
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+QString readErrorText(uint32_t error)
+{
+    return QStringLiteral("READ ERROR: ") + systemErrorText(error);
+}
+
+QString writeResultText(const WriteResult& result)
+{
+    switch (result.status) {
+    case WriteResult::Delivered:
+        return {};
+    case WriteResult::NoDevice:
+    case WriteResult::Gone:
+        return QStringLiteral("Нет устройства");
+    case WriteResult::NoAccess:
+        return QStringLiteral("Нет доступа к ") + QString::fromUtf8(result.node);
+    case WriteResult::Failed:
+        break;
+    }
+    const QString text = systemErrorText(uint32_t(result.error));
+    return QStringLiteral("Ошибка записи: ") + (text.isEmpty() ? QString::number(result.error) : text);
 }
 
 void DeviceList::select(int index)

@@ -14,6 +14,7 @@
 
 class HidCtl;
 class HidDevice;
+struct WriteResult;
 
 // The interface's single-byte code page, Windows-1251. A character it lacks
 // becomes "?" (one for a surrogate pair, one for a lone surrogate).
@@ -26,6 +27,12 @@ QByteArray fallbackName(uint16_t vendorId, uint16_t productId);
 // "READ ERROR: " and the system's text for `error`, its trailing blanks,
 // control characters and full stops cut; the text is empty for an unknown code.
 QString readErrorText(uint32_t error);
+
+// Why a report did not reach the board, in a few words: "Нет устройства",
+// "Нет доступа к " and the device node, or "Ошибка записи: " and the
+// system's text for the error (cut as for readErrorText, its number when the
+// system has no text). Empty for a delivered report.
+QString writeResultText(const WriteResult& result);
 
 struct DeviceEntry {
     QByteArray text;               // Windows-1251, the line the user sees

@@ -12,13 +12,17 @@ public:
 
     bool readWrite() const override { return m_readWrite; }
     uint16_t outputReportByteLength() override { return m_device->attached ? m_device->outputLength : 0; }
-    bool write(const uint8_t* data, size_t length) override
+    int write(const uint8_t* data, size_t length) override
     {
-        if (!m_readWrite || !m_device->attached || m_device->failWrites)
-            return false;
+        if (!m_readWrite)
+            return EBADF;
+        if (!m_device->attached)
+            return ENODEV;
+        if (m_device->failWrites)
+            return m_device->writeError;
         m_system.writes.push_back({m_device->identity, std::vector<uint8_t>(data, data + length),
                                    std::chrono::steady_clock::now()});
-        return true;
+        return 0;
     }
     std::u16string productString() override { return m_device->attached ? m_device->product : std::u16string(); }
 
@@ -60,7 +64,7 @@ std::vector<HidNodeInfo> FakeHidSystem::listPresent()
     std::vector<HidNodeInfo> result;
     result.reserve(m_devices.size());
     for (const auto& d : m_devices)
-        result.push_back({d->identity, d->vendorId, d->productId});
+        result.push_back({d->identity, d->vendorId, d->productId, "/dev/fake-" + d->identity});
     return result;
 }
 

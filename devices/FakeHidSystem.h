@@ -6,6 +6,7 @@
 
 #include "devices/HidSystem.h"
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct FakeDevice {
     bool readWrite = true;     // false: opens only without access rights
     bool openable = true;      // false: cannot be opened at all
     bool failWrites = false;   // writes are refused although access was granted
+    int writeError = EIO;      // the system's error number for a refused write
     bool attached = true;      // cleared by FakeHidSystem::detach
 };
 

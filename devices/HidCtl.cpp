@@ -40,28 +40,46 @@ std::u16string HidDevice::productString()
     return m_product;
 }
 
+HidNode* HidDevice::writableNode()
+{
+    if (m_node && m_node->readWrite())
+        return m_node.get();
+    m_node = m_plugged ? m_system.open(m_info) : nullptr;
+    if (m_node)
+        m_readWrite = m_node->readWrite();
+    return m_node.get();
+}
+
 uint16_t HidDevice::outputReportByteLength()
 {
     if (m_outputLength)
         return *m_outputLength;
-    std::unique_ptr<HidNode> temporary;
-    HidNode* open = node(temporary);
+    HidNode* open = writableNode();
     if (!open)
         return 0;
-    m_outputLength = open->outputReportByteLength();
-    return *m_outputLength;
+    const uint16_t length = open->outputReportByteLength();
+    // A device without access cannot tell; it is asked again once it has access.
+    if (open->readWrite())
+        m_outputLength = length;
+    return length;
 }
 
-bool HidDevice::writeReport(const uint8_t* data, size_t length)
+WriteResult HidDevice::writeReport(const uint8_t* data, size_t length)
 {
-    std::unique_ptr<HidNode> opened;
-    HidNode* open = node(opened);
-    if (!open)
-        return false;
-    // Once opened for writing, the device stays open for later writes.
-    if (opened)
-        m_node = std::move(opened);
-    return open->write(data, length);
+    WriteResult result;
+    result.node = m_info.node;
+    HidNode* open = writableNode();
+    if (!open) {
+        result.status = WriteResult::Gone;
+        return result;
+    }
+    if (!open->readWrite()) {
+        result.status = WriteResult::NoAccess;
+        return result;
+    }
+    result.error = open->write(data, length);
+    result.status = result.error == 0 ? WriteResult::Delivered : WriteResult::Failed;
+    return result;
 }
 
 HidCtl::HidCtl(HidSystem& system, QObject* parent)

@@ -29,13 +29,16 @@ public:
     // device only while it is plugged in and claimed or being enumerated; a
     // non-empty answer is kept and returned from then on.
     std::u16string productString();
+    // The device node's path, for messages.
+    const std::string& node() const { return m_info.node; }
     // The declared output report length, report ID byte included; asked once
-    // per object, 0 when the device cannot tell.
+    // per object with access, 0 when the device cannot tell.
     uint16_t outputReportByteLength();
     // One synchronous write of `length` bytes. Opens the device on first use
-    // and keeps it open; never opens an unplugged one. True when the system
-    // took the report.
-    bool writeReport(const uint8_t* data, size_t length);
+    // and keeps it open; never opens an unplugged one. A device kept open
+    // without access is opened again at each write, so access granted while
+    // the program runs is used from the next write on.
+    WriteResult writeReport(const uint8_t* data, size_t length);
     // True when the last opening obtained read and write access.
     bool hasReadWriteAccess() const { return m_readWrite; }
 
@@ -47,6 +50,9 @@ private:
     // The open node, or one opened for this call only (in `temporary`); null
     // when the device cannot be opened.
     HidNode* node(std::unique_ptr<HidNode>& temporary);
+    // The node kept open for writing: the kept one when it has access, else
+    // one opened now and kept; null when the device cannot be opened.
+    HidNode* writableNode();
 
     HidSystem& m_system;
     HidNodeInfo m_info;

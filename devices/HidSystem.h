@@ -20,6 +20,23 @@ struct HidNodeInfo {
     std::string identity;
     uint16_t vendorId = 0;
     uint16_t productId = 0;
+    // The device node's path, for messages (on Linux: /dev/hidrawN).
+    std::string node;
+};
+
+// What became of one report write.
+struct WriteResult {
+    enum Status {
+        Delivered,   // the system took the whole report
+        NoDevice,    // no device selected, or no device object
+        Gone,        // the device cannot be opened (it has gone)
+        NoAccess,    // no read and write access to the device's node
+        Failed,      // the write failed
+    };
+    Status status = NoDevice;
+    int error = 0;        // with Failed: the system's error number (EIO for a short write)
+    std::string node;     // the device node, when there was a device
+    bool delivered() const { return status == Delivered; }
 };
 
 // A device node opened either with read and write access, or with none (it
@@ -33,8 +50,9 @@ public:
     // The device's declared output report length in bytes, report ID byte
     // included; 0 when the device declares no output report or it cannot be read.
     virtual uint16_t outputReportByteLength() = 0;
-    // One synchronous write of `length` bytes; true when the system took them.
-    virtual bool write(const uint8_t* data, size_t length) = 0;
+    // One synchronous write of `length` bytes: 0 when the system took them
+    // all, else the system's error number (EIO when it took only part).
+    virtual int write(const uint8_t* data, size_t length) = 0;
     // The product string, at most 254 UTF-16 code units; empty when the
     // device has none or it cannot be read.
     virtual std::u16string productString() = 0;

@@ -3,49 +3,59 @@
 
 #include "devices/ReportDescriptor.h"
 
-#include <QFile>
 #include <QString>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <hidapi/hidapi.h>
 #include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <unordered_set>
 
 namespace {
 
-// Far more than any descriptor the kernel accepts.
-constexpr qint64 MaxDescriptorSize = 65536;
-
 class LinuxHidNode : public HidNode {
 public:
-    LinuxHidNode(int fd, bool readWrite, std::string syspath, std::u16string product)
-        : m_fd(fd), m_readWrite(readWrite), m_syspath(std::move(syspath)), m_product(std::move(product)) {}
+    LinuxHidNode(int fd, bool readWrite, std::u16string product)
+        : m_fd(fd), m_readWrite(readWrite), m_product(std::move(product)) {}
     ~LinuxHidNode() override { ::close(m_fd); }
 
     bool readWrite() const override { return m_readWrite; }
 
+    // Asked through the open node, so that the length and the writes come
+    // from the same device. A node opened without access rights cannot be
+    // asked; it cannot be written either, so its length does not matter.
     uint16_t outputReportByteLength() override
     {
-        QFile file(QString::fromStdString(m_syspath + "/device/report_descriptor"));
-        if (!file.open(QIODevice::ReadOnly))
+        int size = 0;
+        if (!m_readWrite || ::ioctl(m_fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0)
             return 0;
-        const QByteArray descriptor = file.read(MaxDescriptorSize);
-        return ::outputReportByteLength(reinterpret_cast<const uint8_t*>(descriptor.constData()),
-                                        size_t(descriptor.size()));
+        auto descriptor = std::make_unique<hidraw_report_descriptor>();
+        // The kernel takes at most one byte less than the structure holds.
+        descriptor->size = std::min<uint32_t>(uint32_t(size), HID_MAX_DESCRIPTOR_SIZE - 1);
+        if (::ioctl(m_fd, HIDIOCGRDESC, descriptor.get()) < 0)
+            return 0;
+        return ::outputReportByteLength(descriptor->value, descriptor->size);
     }
 
-    bool write(const uint8_t* data, size_t length) override
+    int write(const uint8_t* data, size_t length) override
     {
         if (!m_readWrite)
-            return false;
+            return EBADF;
         ssize_t written;
         do
             written = ::write(m_fd, data, length);
         while (written < 0 && errno == EINTR);
-        return written >= 0 && size_t(written) == length;
+        if (written < 0)
+            return errno;
+        return size_t(written) == length ? 0 : EIO;
     }
 
     std::u16string productString() override { return m_product; }
@@ -53,11 +63,54 @@ public:
 private:
     int m_fd;   // read and write, or a path-only descriptor without access rights
     bool m_readWrite;
-    std::string m_syspath;
     std::u16string m_product;
 };
 
+bool isDecimal(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isHexDigits(std::string_view text, size_t least, size_t most)
+{
+    return text.size() >= least && text.size() <= most
+        && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(uint8_t(c)) != 0; });
+}
+
+// BBBB:VVVV:PPPP.NNNN, the sequence number at least four digits long.
+bool isHidDeviceName(std::string_view name)
+{
+    return name.size() > 15 && name[4] == ':' && name[9] == ':' && name[14] == '.'
+        && isHexDigits(name.substr(0, 4), 4, 4) && isHexDigits(name.substr(5, 4), 4, 4)
+        && isHexDigits(name.substr(10, 4), 4, 4) && isHexDigits(name.substr(15), 4, 8);
+}
+
+// The sysfs path of the character device `device`, all links resolved;
+// empty when there is none.
+std::string characterDeviceSyspath(dev_t device)
+{
+    const std::string link = "/sys/dev/char/" + std::to_string(major(device)) + ':' + std::to_string(minor(device));
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(link.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
 } // namespace
+
+bool isListedHidraw(std::string_view resolved, std::string_view identity)
+{
+    if (resolved.empty() || resolved != identity)
+        return false;
+    // .../<HID device>/hidraw/hidrawN
+    const size_t slash = identity.rfind('/');
+    if (slash == std::string_view::npos)
+        return false;
+    const std::string_view node = identity.substr(slash + 1);
+    std::string_view rest = identity.substr(0, slash);
+    if (!node.starts_with("hidraw") || !isDecimal(node.substr(6)) || !rest.ends_with("/hidraw"))
+        return false;
+    rest.remove_suffix(7);
+    return isHidDeviceName(rest.substr(rest.rfind('/') + 1));
+}
 
 LinuxHidSystem::LinuxHidSystem(QObject* parent)
     : HidSystem(parent), m_udev(nullptr, udev_unref), m_monitor(nullptr, udev_monitor_unref)
@@ -121,8 +174,8 @@ std::vector<HidNodeInfo> LinuxHidSystem::listPresent()
         if (syspath) {
             const std::u16string product = info->product_string
                 ? QString::fromWCharArray(info->product_string).toStdU16String() : std::u16string();
-            present.push_back({syspath, info->vendor_id, info->product_id});
-            m_listed[syspath] = {devnode, udev_device_get_devnum(device), product};
+            present.push_back({syspath, info->vendor_id, info->product_id, devnode});
+            m_listed[syspath] = {devnode, product};
         }
         udev_device_unref(device);
     }
@@ -144,10 +197,16 @@ std::unique_ptr<HidNode> LinuxHidSystem::open(const HidNodeInfo& info)
     }
     if (fd < 0)
         return nullptr;
+    // The node may belong to another device by now: when the listed one left,
+    // a newcomer may have taken its number before the change was handled.
+    // The descriptor is bound to whatever device held the number when it was
+    // opened; when that number leads to the listed device afterwards, the
+    // descriptor is that device's, or one of a device that has gone before it.
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_rdev != listed->second.devnum) {
+    if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)
+        || !isListedHidraw(characterDeviceSyspath(status.st_rdev), info.identity)) {
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<LinuxHidNode>(fd, readWrite, info.identity, listed->second.product);
+    return std::make_unique<LinuxHidNode>(fd, readWrite, listed->second.product);
 }

@@ -10,11 +10,18 @@
 
 #include <memory>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 #include <unordered_map>
 
 struct udev;
 struct udev_monitor;
+
+// True when `resolved`, the sysfs path that an opened node's device number
+// leads to, is the listed hidraw device `identity`: the same path, of the form
+// .../BBBB:VVVV:PPPP.NNNN/hidraw/hidrawN. The HID device's name ends in a
+// sequence number the kernel never gives twice, so a device that took over
+// the node's number after the listed one left has another path.
+bool isListedHidraw(std::string_view resolved, std::string_view identity);
 
 class LinuxHidSystem : public HidSystem {
     Q_OBJECT
@@ -30,7 +37,6 @@ private:
     // What the last listing found out about a device beyond its identity.
     struct Listed {
         std::string devnode;   // /dev/hidrawN
-        dev_t devnum = 0;      // tells the device apart from a later one on the same node
         std::u16string product;
     };
 

@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(board.list.selectedDevice(), board.list.entries()[1].device);
 
         const uint8_t report[3] = {2, 1, 0};
-        QVERIFY(board.list.selectedDevice()->writeReport(report, 3));
+        QVERIFY(board.list.selectedDevice()->writeReport(report, 3).delivered());
         QCOMPARE(board.hid.writes.back().identity, std::string("1"));
     }
 

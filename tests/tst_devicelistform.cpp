@@ -85,6 +85,57 @@ private slots:
         QCOMPARE(f.form->devices().selectedIndex(), 1);
     }
 
+    // The user moves the selection with the mouse or the keys but cannot
+    // clear it: the next command still reaches the selected entry's device.
+    void selectionKeptByStrayInput_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("click below the entries") << "empty";
+        QTest::newRow("Ctrl+click on the selected entry") << "ctrl";
+        QTest::newRow("Ctrl+Space") << "ctrl space";
+        QTest::newRow("press in the entry, release below") << "drag";
+    }
+    void selectionKeptByStrayInput()
+    {
+        QFETCH(QString, input);
+        FormFixture f;
+        f.hid.attach(otherDevice("keyboard"));
+        f.hid.attach(boardDevice());
+        f.start();
+        QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+        QListWidget* box = list(f);
+        QWidget* area = box->viewport();
+        const QPoint board = box->visualItemRect(box->item(1)).center();
+        const QPoint below(area->width() / 2, area->height() - 3);
+        QVERIFY(!box->itemAt(below));
+        QCOMPARE(selectedRow(f), 1);
+
+        if (input == "empty") {
+            QTest::mouseClick(area, Qt::LeftButton, {}, below);
+        } else if (input == "ctrl") {
+            QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, board);
+        } else if (input == "ctrl space") {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mousePress(area, Qt::LeftButton, {}, board);
+            QTest::mouseMove(area, below);
+            QTest::mouseRelease(area, Qt::LeftButton, {}, below);
+        }
+        QCOMPARE(selectedRow(f), 1);
+        QCOMPARE(f.form->devices().selectedIndex(), 1);
+        f.click(3);
+        QCOMPARE(f.hid.writes.size(), size_t(1));
+        QCOMPARE(f.hid.writes[0].identity, std::string("board"));
+
+        // Moving it still works, by mouse and by keys.
+        QTest::mouseClick(area, Qt::LeftButton, {}, box->visualItemRect(box->item(0)).center());
+        QCOMPARE(f.form->devices().selectedIndex(), 0);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        QCOMPARE(f.form->devices().selectedIndex(), 1);
+    }
+
     // The selected board unplugged: its entry goes at once, and with other
     // devices left the message is shown.
     void boardUnplugged()

@@ -3,6 +3,8 @@
 
 #include "devices/FakeHidSystem.h"
 #include "devices/HidCtl.h"
+#include "devices/LinuxHidSystem.h"
+#include "ports/OutputReport.h"
 
 #include <QSignalSpy>
 
@@ -131,7 +133,7 @@ private slots:
         QCOMPARE(s.changes->count(), 1);
         QCOMPARE(listing(*s.ctl), (Listing{{1, u"B"}}));
         const int opens = s.hid.opens;
-        QVERIFY(!a->writeReport(reinterpret_cast<const uint8_t*>("\x02\x01\x00"), 3));
+        QCOMPARE(a->writeReport(reinterpret_cast<const uint8_t*>("\x02\x01\x00"), 3).status, WriteResult::Gone);
         QCOMPARE(s.hid.opens, opens);
 
         s.hid.attach(device("a", u"A again"));
@@ -212,13 +214,116 @@ private slots:
         HidDevice* ro = s.ctl->claim(1);
         const uint8_t report[3] = {2, 0x10, 0};
         QCOMPARE(rw->outputReportByteLength(), uint16_t(9));
-        QVERIFY(rw->writeReport(report, 3));
+        QCOMPARE(rw->writeReport(report, 3).status, WriteResult::Delivered);
         QVERIFY(rw->hasReadWriteAccess());
-        QVERIFY(!ro->writeReport(report, 3));
+        QCOMPARE(ro->writeReport(report, 3).status, WriteResult::NoAccess);
         QVERIFY(!ro->hasReadWriteAccess());
         QCOMPARE(s.hid.writes.size(), size_t(1));
         QCOMPARE(s.hid.writes[0].identity, std::string("rw"));
         QCOMPARE(s.hid.writes[0].bytes, std::vector<uint8_t>(report, report + 3));
+    }
+
+    // What became of a report, as the one path that sends every command reports it.
+    void sendResults_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("delivered") << "" << int(WriteResult::Delivered) << 0 << "/dev/fake-b";
+        QTest::newRow("no device") << "no device" << int(WriteResult::NoDevice) << 0 << "";
+        QTest::newRow("gone") << "detach" << int(WriteResult::Gone) << 0 << "/dev/fake-b";
+        QTest::newRow("cannot be opened") << "unopenable" << int(WriteResult::Gone) << 0 << "/dev/fake-b";
+        QTest::newRow("no access") << "no access" << int(WriteResult::NoAccess) << 0 << "/dev/fake-b";
+        QTest::newRow("failed") << "fail" << int(WriteResult::Failed) << EPIPE << "/dev/fake-b";
+    }
+    void sendResults()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        QFETCH(int, error);
+        QFETCH(QString, node);
+        Started s{device("b")};
+        HidDevice* b = s.ctl->claim(0);
+        FakeDevice& fake = *s.hid.find("b");
+        if (change == "detach")
+            s.hid.detach("b");
+        fake.openable = change != "unopenable";
+        fake.readWrite = change != "no access";
+        fake.failWrites = change == "fail";
+        fake.writeError = EPIPE;
+
+        const WriteResult result = sendOutputReport(change == "no device" ? nullptr : b, 2, 0x40, 0);
+        QCOMPARE(int(result.status), status);
+        QCOMPARE(result.error, error);
+        QCOMPARE(QString::fromStdString(result.node), node);
+        QCOMPARE(result.delivered(), s.hid.writes.size() == 1);
+    }
+
+    // The first report after a rebuild opens the device once, for its length
+    // and its write; later reports use the same node.
+    void firstReportOpensOnce()
+    {
+        Started s{device("b")};
+        HidDevice* b = s.ctl->claim(0);
+        const int opens = s.hid.opens;
+        QVERIFY(sendOutputReport(b, 2, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens + 1);
+        QVERIFY(sendOutputReport(b, 3, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens + 1);
+    }
+
+    // Access granted while the device is listed is used from the next write
+    // on, with the length the device then declares, and kept.
+    void accessGrantedLater()
+    {
+        Started s{device("b", u"", false)};
+        FakeDevice& fake = *s.hid.find("b");
+        fake.outputLength = 9;
+        HidDevice* b = s.ctl->claim(0);
+        QCOMPARE(sendOutputReport(b, 2, 1, 0).status, WriteResult::NoAccess);
+        QVERIFY(!b->hasReadWriteAccess());
+
+        fake.readWrite = true;
+        QVERIFY(sendOutputReport(b, 2, 1, 0).delivered());
+        QVERIFY(b->hasReadWriteAccess());
+        QCOMPARE(s.hid.writes.size(), size_t(1));
+        QCOMPARE(s.hid.writes[0].bytes.size(), size_t(9));
+        const int opens = s.hid.opens;
+        fake.readWrite = false;   // taken away for new openings only
+        QVERIFY(sendOutputReport(b, 3, 1, 0).delivered());
+        QCOMPARE(s.hid.opens, opens);
+    }
+
+    // An opened node is taken for the listed device only when its device
+    // number leads to exactly the listed hidraw device.
+    void listedHidraw_data()
+    {
+        QTest::addColumn<QString>("resolved");
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<bool>("listed");
+        const QString usb = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/0003:0838:0438.0004/hidraw/hidraw3";
+        const QString uhid = "/sys/devices/virtual/misc/uhid/0003:0838:0438.0001/hidraw/hidraw0";
+        QTest::newRow("usb board") << usb << usb << true;
+        QTest::newRow("virtual board") << uhid << uhid << true;
+        QTest::newRow("long sequence number") << "/sys/devices/x/0005:046D:B01A.1A2B3/hidraw/hidraw12"
+                                              << "/sys/devices/x/0005:046D:B01A.1A2B3/hidraw/hidraw12" << true;
+        QTest::newRow("another device on the node")
+            << "/sys/devices/virtual/misc/uhid/0003:0838:0438.0002/hidraw/hidraw0" << uhid << false;
+        QTest::newRow("nothing resolved") << "" << "" << false;
+        QTest::newRow("not a hidraw node") << "/sys/devices/virtual/misc/uhid" << "/sys/devices/virtual/misc/uhid" << false;
+        QTest::newRow("parent not a HID device") << "/sys/devices/x/hidraw/hidraw0" << "/sys/devices/x/hidraw/hidraw0" << false;
+        QTest::newRow("bad parent name") << "/sys/devices/0003:0838:0438-0001/hidraw/hidraw0"
+                                         << "/sys/devices/0003:0838:0438-0001/hidraw/hidraw0" << false;
+        QTest::newRow("node without number") << "/sys/devices/0003:0838:0438.0001/hidraw/hidraw"
+                                             << "/sys/devices/0003:0838:0438.0001/hidraw/hidraw" << false;
+    }
+    void listedHidraw()
+    {
+        QFETCH(QString, resolved);
+        QFETCH(QString, identity);
+        QFETCH(bool, listed);
+        QCOMPARE(isListedHidraw(resolved.toStdString(), identity.toStdString()), listed);
     }
 };
 

@@ -171,6 +171,37 @@ private slots:
         QCOMPARE(label->font(), panel->font());
     }
 
+    // The texts that say why a command did not reach the board fit the third
+    // status panel: the longest node name, and the failures a hidraw write
+    // commonly ends in. The longer texts of rarer USB transfer errors
+    // (ESHUTDOWN, EOVERFLOW, EILSEQ) are cut by the bar with an ellipsis.
+    void writeFailureTextsFit_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("error");
+        QTest::newRow("no device") << int(WriteResult::NoDevice) << 0;
+        QTest::newRow("no access") << int(WriteResult::NoAccess) << 0;
+        for (const int error : {EIO, ENODEV, EINVAL, EPIPE, ETIMEDOUT, EPROTO, ENOMEM, EFAULT})
+            QTest::addRow("error %d", error) << int(WriteResult::Failed) << error;
+    }
+    void writeFailureTextsFit()
+    {
+        QFETCH(int, status);
+        QFETCH(int, error);
+        FormFixture f;
+        TForm1& form = f.start();
+        auto* bar = child<StatusBar>(form, "StatusBar1");
+        WriteResult result;
+        result.status = WriteResult::Status(status);
+        result.error = error;
+        result.node = "/dev/hidraw255";
+        const QString text = writeResultText(result);
+        // Inside the frame and the indent on either side.
+        const int room = bar->panelRect(2).width() - 2 * 3;
+        QVERIFY2(bar->fontMetrics().horizontalAdvance(text) <= room,
+                 qPrintable(text + QStringLiteral(": %1 > %2").arg(bar->fontMetrics().horizontalAdvance(text)).arg(room)));
+    }
+
     // Status hints: the first panel names the port whose panel the pointer
     // moved over last; controls inside a panel, the list and the background
     // leave it alone; the device group and the status bar empty it.

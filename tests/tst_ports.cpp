@@ -4,6 +4,7 @@
 
 #include "ports/PortValues.h"
 #include "widgets/PowerButton.h"
+#include "widgets/StatusBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +20,12 @@ class TestPorts : public QObject {
     static void trigger(TForm1& form, const char* action)
     {
         form.findChild<QAction*>(QLatin1String(action))->trigger();
+    }
+
+    // The third status panel: why the last command did not reach the board.
+    static QString failure(FormFixture& f)
+    {
+        return f.form->findChild<StatusBar*>(QStringLiteral("StatusBar1"))->panelText(2);
     }
 
 private slots:
@@ -267,25 +274,68 @@ private slots:
         f.click(8);
         QVERIFY(f.button(8)->active());
         QCOMPARE(f.button(8)->caption(), QStringLiteral("Вкл."));
+        QCOMPARE(failure(f), QStringLiteral("Нет устройства"));
         f.click(8);
         trigger(*f.form, "AResetPort");
         QVERIFY(!f.form->ReportWrite(2, 1, 0));
         QVERIFY(f.hid.writes.empty());
+        QVERIFY(catcher.boxes.size() == (otherDevicePresent ? 1 : 0));
     }
 
-    // A refused or failing write changes the panel all the same and shows nothing.
+    // A refused or failing write changes the panel all the same, opens no
+    // message, and the status bar gives the system's reason until a report
+    // gets through.
     void failedWrite()
     {
         MessageBoxCatcher catcher;
         FormFixture f;
         FakeDevice board = boardDevice();
         board.failWrites = true;
+        board.writeError = EPIPE;
         f.hid.attach(board);
         f.start();
+        QVERIFY(failure(f).isEmpty());
         QVERIFY(!f.form->ReportWrite(2, 1, 0));
+        QCOMPARE(failure(f), QStringLiteral("Ошибка записи: Broken pipe"));
         f.click(1);
         QVERIFY(f.button(1)->active());
+        QCOMPARE(f.button(1)->caption(), QStringLiteral("Вкл."));
         QVERIFY(f.hid.writes.empty());
+        QVERIFY(catcher.boxes.isEmpty());
+
+        f.hid.find("board")->failWrites = false;
+        f.click(1);
+        QCOMPARE(f.writtenReports(), QStringList{"03 01 00"});
+        QVERIFY(failure(f).isEmpty());
+    }
+
+    // A board without access is named as soon as it is selected; once its
+    // node is made writable, the next command reaches it without re-plugging.
+    void boardWithoutAccess()
+    {
+        MessageBoxCatcher catcher;
+        FormFixture f;
+        f.hid.attach(otherDevice("keyboard"));
+        FakeDevice board = boardDevice();
+        board.readWrite = false;
+        f.hid.attach(board);
+        f.start();
+        const QString noAccess = QStringLiteral("Нет доступа к /dev/fake-board");
+        QCOMPARE(failure(f), noAccess);
+        f.click(2);
+        QVERIFY(f.button(2)->active());
+        QCOMPARE(failure(f), noAccess);
+
+        auto* list = f.form->findChild<QListWidget*>(QStringLiteral("DevListBox"));
+        list->setCurrentRow(0);
+        QVERIFY(failure(f).isEmpty());
+        list->setCurrentRow(1);
+        QCOMPARE(failure(f), noAccess);
+
+        f.hid.find("board")->readWrite = true;
+        f.click(2);
+        QCOMPARE(f.writtenReports(), QStringList{"03 02 00"});
+        QVERIFY(failure(f).isEmpty());
         QVERIFY(catcher.boxes.isEmpty());
     }
 

@@ -7,9 +7,10 @@
 #include "settings/PortSettings.h"
 #include "settings/U_Time.h"
 #include "ui/Application.h"
-#include "widgets/Placement.h"
 #include "ui/U_About.h"
+#include "widgets/DeviceListBox.h"
 #include "widgets/Fonts.h"
+#include "widgets/Placement.h"
 #include "widgets/PowerButton.h"
 #include "widgets/StatusBar.h"
 
@@ -19,7 +20,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
@@ -101,16 +101,16 @@ TForm1::TForm1(HidSystem& hid, QWidget* parent)
     GroupBox1->setMouseTracking(true);
     GroupBox1->installEventFilter(this);
 
-    DevListBox = new QListWidget(GroupBox1);
+    DevListBox = new DeviceListBox(GroupBox1);
     DevListBox->setObjectName(QStringLiteral("DevListBox"));
     DevListBox->setGeometry(8, 16, 381, 57);
-    DevListBox->setSelectionMode(QAbstractItemView::SingleSelection);
     DevListBox->setUniformItemSizes(true);
     for (auto* part : GroupBox1->findChildren<QWidget*>())
         part->setAttribute(Qt::WA_NoMousePropagation);
     connect(DevListBox, &QListWidget::itemSelectionChanged, this, [this] {
         const auto rows = DevListBox->selectionModel()->selectedRows();
         m_devices.select(rows.isEmpty() ? -1 : rows.first().row());
+        showWriteAccess();
     });
 
     for (int n = 1; n <= PortCount; ++n)
@@ -239,11 +239,24 @@ void TForm1::createMenu()
 bool TForm1::ReportWrite(uint8_t reportId, uint8_t first, uint8_t second)
 {
     SelectedDevice = m_devices.selectedDevice();
-    if (!SelectedDevice)
-        return false;
-    const uint16_t length = SelectedDevice->outputReportByteLength();
-    const auto report = outputReport(reportId, first, second, length);
-    return SelectedDevice->writeReport(report.data(), length);
+    const WriteResult result = sendOutputReport(SelectedDevice, reportId, first, second);
+    StatusBar1->setPanelText(2, writeResultText(result));
+    return result.delivered();
+}
+
+// A selected board that cannot be written at all is named as soon as it is
+// selected, before the first command fails on it.
+void TForm1::showWriteAccess()
+{
+    if (m_devices.selectedIndex() < 0)
+        return;
+    // What a write would come to, as far as it is known without writing.
+    WriteResult expected;
+    if (const HidDevice* device = m_devices.selectedDevice()) {
+        expected.status = device->hasReadWriteAccess() ? WriteResult::Delivered : WriteResult::NoAccess;
+        expected.node = device->node();
+    }
+    StatusBar1->setPanelText(2, writeResultText(expected));
 }
 
 // ---- Port channels --------------------------------------------------------
@@ -372,6 +385,7 @@ void TForm1::HidCtlDeviceChange()
         return;
     const bool found = m_devices.selectBoard();
     showSelection();
+    showWriteAccess();
     if (!found)
         Application::showMessage(QStringLiteral("Устройство вывода не найдено"));
 }

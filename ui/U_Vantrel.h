@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class DeviceListBox;
 class HidCtl;
 class HidDevice;
 class HidSystem;
@@ -17,7 +18,6 @@ class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QTimer;
 
@@ -30,7 +30,9 @@ public:
     ~TForm1() override;
 
     // Writes one output report to the device of the selected device-list
-    // entry; false when nothing was delivered. Callers ignore the result.
+    // entry; false when nothing was delivered. Callers ignore the result; the
+    // third status panel says why the report did not reach the board, and
+    // is emptied by the next report that does.
     bool ReportWrite(uint8_t reportId, uint8_t first, uint8_t second);
     // Takes the port state from an input report's data: the last data byte.
     void ShowRead(HidDevice* device, uint8_t reportId, const uint8_t* data, uint16_t size);
@@ -72,6 +74,7 @@ private:
     void createPortPanel(int n, QWidget* parent, int left, int top);
     void setCountdownText(int n, const QString& text);
     void showSelection();
+    void showWriteAccess();
 
     HidDevice* SelectedDevice = nullptr;
     DeviceList m_devices;
@@ -79,7 +82,7 @@ private:
 
     ::HidCtl* HidCtl = nullptr;
     QGroupBox* GroupBox1 = nullptr;
-    QListWidget* DevListBox = nullptr;
+    DeviceListBox* DevListBox = nullptr;
     StatusBar* StatusBar1 = nullptr;
     PerPort<QGroupBox*> GroupBoxOut;
     PerPort<PowerButton*> PortBtn;

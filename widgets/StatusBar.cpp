@@ -41,8 +41,9 @@ void StatusBar::paintEvent(QPaintEvent*)
         const QRect panel = panelRect(i);
         qDrawShadePanel(&painter, panel, palette(), true, 1);
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(panel.adjusted(1 + TextIndent, 1, -1 - TextIndent, -1),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_texts[i]);
+        const QRect text = panel.adjusted(1 + TextIndent, 1, -1 - TextIndent, -1);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(m_texts[i], Qt::ElideRight, text.width()));
     }
 }
 

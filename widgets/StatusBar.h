@@ -7,7 +7,8 @@
 #include <array>
 
 // A status bar of three contiguous sunken panels, 50 and 100 pixels wide and
-// the third reaching the right edge, each showing one line of plain text. It
+// the third reaching the right edge, each showing one line of plain text, cut
+// with an ellipsis where it does not fit. It
 // has no size grip and no child widgets, so every pointer movement over it
 // reaches the bar itself and is reported by mouseMoved().
 class StatusBar : public QWidget {

@@ -7,22 +7,27 @@
 
 #include "TestSupport.h"
 
+#include "devices/HidCtl.h"
 #include "devices/LinuxHidSystem.h"
 #include "ports/PortValues.h"
 #include "widgets/PowerButton.h"
+#include "widgets/StatusBar.h"
 #include "ui/U_Vantrel.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <sys/prctl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +160,132 @@ struct Program {
         const QList<QListWidgetItem*> items = list->selectedItems();
         return items.isEmpty() ? QString() : items.first()->text();
     }
+    // The selected entry's device node.
+    QString selectedNode() const
+    {
+        const HidDevice* device = form.devices().selectedDevice();
+        return device ? QString::fromStdString(device->node()) : QString();
+    }
+    // Why the last command did not reach the board.
+    QString failure() const { return form.findChild<StatusBar*>(QStringLiteral("StatusBar1"))->panelText(2); }
+};
+
+// The hidraw device that holds a node now, by its sysfs path; empty when none does.
+QString holderOf(const QString& node)
+{
+    return QFileInfo(QStringLiteral("/sys/class/hidraw/") + QFileInfo(node).fileName()).canonicalFilePath();
+}
+
+// Holds back udev's events while it lives: the udev daemon is stopped, so
+// the program hears of no device change until it is continued.
+struct UdevHeldBack {
+    UdevHeldBack()
+    {
+        // The daemon is the oldest process of that name; the others are its workers.
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isNumber = false;
+            const int pid = entry.toInt(&isNumber);
+            QFile name(QStringLiteral("/proc/%1/comm").arg(entry));
+            if (isNumber && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "systemd-udevd"
+                && (daemon == 0 || pid < daemon))
+                daemon = pid;
+        }
+        held = daemon > 0 && kill(daemon, SIGSTOP) == 0;
+    }
+    ~UdevHeldBack() { release(); }
+    void release()
+    {
+        if (held)
+            kill(daemon, SIGCONT);
+        held = false;
+    }
+    pid_t daemon = 0;
+    bool held = false;
+};
+
+// The test process as the user "nobody" while it lives. Root is kept as the
+// saved user ID, to stop the boards at the end and to act as root briefly.
+struct AsNobody {
+    bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
+        && setresuid(65534, 65534, 0) == 0;
+    ~AsNobody() { setresuid(0, 0, 0); }
+    // Runs `action` with root's rights.
+    template <typename Action>
+    auto asRoot(Action action)
+    {
+        struct Back {
+            ~Back() { setresuid(-1, 65534, -1); }
+        };
+        setresuid(-1, 0, -1);
+        Back back;
+        return action();
+    }
+};
+
+// Waits until the program has stopped opening the board (a rebuild opens it).
+void waitUntilDoneWith(const Board& board)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(board.opens > 0, 20000);
+    for (int seen = -1; seen != board.opens;) {
+        seen = board.opens;
+        QTest::qWait(1000);
+    }
+}
+
+// The program itself under X, started in its own working directory and
+// driven by xdotool.
+class RealProgram {
+public:
+    RealProgram()
+    {
+        m_x = QProcessEnvironment::systemEnvironment();
+        m_x.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("VANTREL_TEST_DISPLAY"));
+        m_x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        process.setProcessEnvironment(m_x);
+    }
+
+    // Starts the program in `directory`; true once its window is found and measured.
+    bool start(const QString& directory)
+    {
+        process.setWorkingDirectory(directory);
+        process.start(QStringLiteral(VANTREL_PROGRAM));
+        m_window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).trimmed();
+        if (m_window.isEmpty())
+            return false;
+        // The window's height less the client area's is the menu bar's.
+        for (const QByteArray& line : xdotool({"getwindowgeometry", "--shell", m_window}).split('\n')) {
+            if (line.startsWith("HEIGHT="))
+                m_menuBar = line.mid(7).toInt() - 351;
+        }
+        return m_menuBar >= 0;
+    }
+
+    QByteArray xdotool(const QStringList& arguments) { return runTool(QStringLiteral("xdotool"), arguments, m_x); }
+
+    // Clicks at a point of the client area, with the keys held down; returns
+    // the time just before the click.
+    double click(int x, int y, const QStringList& keys = {})
+    {
+        xdotool({"mousemove", "--window", m_window, QString::number(x), QString::number(m_menuBar + y)});
+        for (const QString& key : keys)
+            xdotool({"keydown", key});
+        const double at = monotonicNow();
+        xdotool({"click", "1"});
+        for (const QString& key : keys)
+            xdotool({"keyup", key});
+        return at;
+    }
+    // Clicks the power button of the port panel at `left`, `top`: the
+    // button's offset in the panel and half its size.
+    double clickPort(int left, int top) { return click(left + 4 + 54, top + 20 + 14); }
+
+    QProcess process;
+
+private:
+    QProcessEnvironment m_x;
+    QByteArray m_window;
+    int m_menuBar = -1;
 };
 
 }  // namespace
@@ -292,13 +423,8 @@ private slots:
     {
         Board board;
         QVERIFY(board.plug());
-        // The board keeps running as root; the program runs as "nobody". Root
-        // is kept as the saved user ID only to stop the board at the end.
-        struct AsNobody {
-            bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0
-                && setresuid(65534, 65534, 0) == 0;
-            ~AsNobody() { setresuid(0, 0, 0); }
-        } nobody;
+        // The board keeps running as root; the program runs as "nobody".
+        AsNobody nobody;
         QVERIFY(nobody.dropped);
 
         Program program;
@@ -354,13 +480,8 @@ private slots:
     // settings file) switches itself off about three seconds after switching on.
     void realProgram()
     {
-        const QString display = qEnvironmentVariable("VANTREL_TEST_DISPLAY");
-        if (display.isEmpty())
+        if (qEnvironmentVariableIsEmpty("VANTREL_TEST_DISPLAY"))
             QSKIP("needs an X server (VANTREL_TEST_DISPLAY)");
-        QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
-        x.insert(QStringLiteral("DISPLAY"), display);
-        x.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-
         Board board;
         QVERIFY(board.plug());
         QTemporaryDir directory;
@@ -369,41 +490,13 @@ private slots:
         settings.write("[Port1]\r\nTime=2\r\nCheck=1\r\n");
         settings.close();
 
-        QProcess vantrel;
-        vantrel.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        vantrel.setProcessEnvironment(x);
-        vantrel.setWorkingDirectory(directory.path());
-        vantrel.start(QStringLiteral(VANTREL_PROGRAM));
-        const auto xdotool = [&](const QStringList& arguments) {
-            return runTool(QStringLiteral("xdotool"), arguments, x);
-        };
-        const QByteArray window = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Vantrel$"}).trimmed();
-        QVERIFY(!window.isEmpty());
-        // The window's height less the client area's is the menu bar's.
-        int menuBar = -1;
-        for (const QByteArray& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-            if (line.startsWith("HEIGHT="))
-                menuBar = line.mid(7).toInt() - 351;
-        }
-        QVERIFY(menuBar >= 0);
-        // The first rebuild opens the board; wait until the program is done with it.
-        QTRY_VERIFY_WITH_TIMEOUT(board.opens > 0, 20000);
-        for (int seen = -1; seen != board.opens;) {
-            seen = board.opens;
-            QTest::qWait(1000);
-        }
+        RealProgram vantrel;
+        QVERIFY(vantrel.start(directory.path()));
+        waitUntilDoneWith(board);
 
-        // Centre of a port's power button: panel, button offset, half its size.
-        const auto clickPort = [&](int left, int top) {
-            xdotool({"mousemove", "--window", window, QString::number(left + 4 + 54),
-                     QString::number(menuBar + top + 20 + 14)});
-            const double at = monotonicNow();
-            xdotool({"click", "1"});
-            return at;
-        };
         std::vector<double> latencies;
         for (int i = 0; i < 20; ++i) {
-            const double clickedAt = clickPort(8, 196);
+            const double clickedAt = vantrel.clickPort(8, 196);
             QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(i + 1), 10000);
             QCOMPARE(board.reports.back().bytes, bytes({uint8_t(i % 2 ? 3 : 2), 0x04, 0}));
             latencies.push_back((board.reports.back().at - clickedAt) * 1000);
@@ -413,7 +506,7 @@ private slots:
         std::vector<double> errors;
         for (int round = 0; round < 3; ++round) {
             const size_t before = board.reports.size();
-            clickPort(8, 84);
+            vantrel.clickPort(8, 84);
             QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), before + 2, 10000);
             QCOMPARE(board.reports[before].bytes, bytes({2, 0x01, 0}));
             QCOMPARE(board.reports[before + 1].bytes, bytes({3, 0x01, 0}));
@@ -423,9 +516,169 @@ private slots:
         }
         measure("auto-off on-duration error, time 2 (3 s expected)", errors);
 
-        QCOMPARE(vantrel.state(), QProcess::Running);
-        vantrel.terminate();
-        QVERIFY(vantrel.waitForFinished(10000));
+        QCOMPARE(vantrel.process.state(), QProcess::Running);
+        vantrel.process.terminate();
+        QVERIFY(vantrel.process.waitForFinished(10000));
+    }
+
+    // At the device layer: board A leaves and device B takes its node and
+    // device number. Opening A's entry is refused; B's own entry opens B.
+    void nodeTakenOverRefused()
+    {
+        LinuxHidSystem hid;
+        QVERIFY(hid.start());
+        Board a;
+        QVERIFY(a.plug());
+        std::vector<HidNodeInfo> listed;
+        QTRY_VERIFY_WITH_TIMEOUT((listed = hid.listPresent()).size() == 1, 10000);
+        const HidNodeInfo boardA = listed[0];
+        QCOMPARE(holderOf(QString::fromStdString(boardA.node)), QString::fromStdString(boardA.identity));
+
+        a.unplug();
+        Board b;
+        QVERIFY(b.plug({"--product", "Keypad"}));
+        const QString node = QString::fromStdString(boardA.node);
+        QTRY_VERIFY_WITH_TIMEOUT(!holderOf(node).isEmpty() && holderOf(node) != QString::fromStdString(boardA.identity),
+                                 10000);
+        QVERIFY(!hid.open(boardA));
+
+        listed = hid.listPresent();
+        QCOMPARE(listed.size(), size_t(1));
+        QCOMPARE(listed[0].node, boardA.node);
+        const std::unique_ptr<HidNode> boardB = hid.open(listed[0]);
+        QVERIFY(boardB && boardB->readWrite());
+        QCOMPARE(boardB->outputReportByteLength(), uint16_t(3));
+        const uint8_t report[3] = {2, 0x01, 0};
+        QCOMPARE(boardB->write(report, 3), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(b.reports.size(), size_t(1), 10000);
+        QCOMPARE(b.reports[0].bytes, bytes({2, 0x01, 0}));
+    }
+
+    // The window while udev's events are held back: the selected board
+    // leaves and another board takes its node. A command reaches nothing and
+    // says so; once the events flow, the list holds the new board, selected,
+    // and the next command reaches it.
+    void boardReplacedWhileEventsHeldBack()
+    {
+        Board a;
+        QVERIFY(a.plug());
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        waitUntilDoneWith(a);
+        const QString node = program.selectedNode();
+        const QString boardA = holderOf(node);
+        QVERIFY(!boardA.isEmpty());
+        QSignalSpy rebuilt(program.form.findChild<HidCtl*>(QStringLiteral("HidCtl")), &HidCtl::deviceChange);
+
+        UdevHeldBack heldBack;
+        QVERIFY(heldBack.held);
+        a.unplug();
+        Board b;
+        QVERIFY(b.plug());
+        QTRY_VERIFY_WITH_TIMEOUT(!holderOf(node).isEmpty() && holderOf(node) != boardA, 10000);
+        QCOMPARE(program.entries(), QStringList{"Vantrel"});
+        program.click(3);
+        QVERIFY(program.button(3)->active());
+        // A report written would be in the board's log within this time.
+        QTest::qWait(1000);
+        QVERIFY(b.reports.empty());
+        QCOMPARE(program.failure(), QStringLiteral("Нет устройства"));
+        QCOMPARE(rebuilt.count(), 0);
+
+        heldBack.release();
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt.count() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(program.entries(), QStringList{"Vantrel"}, 10000);
+        QCOMPARE(program.selected(), QStringLiteral("Vantrel"));
+        QCOMPARE(program.selectedNode(), node);
+        program.click(3);
+        QTRY_COMPARE_WITH_TIMEOUT(b.reports.size(), size_t(1), 10000);
+        QCOMPARE(b.reports[0].bytes, bytes({3, 0x04, 0}));
+        QVERIFY(program.failure().isEmpty());
+        QVERIFY(program.boxes.boxes.isEmpty());
+    }
+
+    // The program itself: a click in the device list's empty area and a
+    // Ctrl+click on the selected entry leave the board selected, and the
+    // next port command reaches it.
+    void strayListClicksKeepTheBoard()
+    {
+        if (qEnvironmentVariableIsEmpty("VANTREL_TEST_DISPLAY"))
+            QSKIP("needs an X server (VANTREL_TEST_DISPLAY)");
+        Board board;
+        QVERIFY(board.plug());
+        QTemporaryDir directory;
+        RealProgram vantrel;
+        QVERIFY(vantrel.start(directory.path()));
+        waitUntilDoneWith(board);
+
+        // The list spans 16 to 397 and 16 to 73 of the client area, its one
+        // entry at the top.
+        vantrel.click(200, 66);
+        vantrel.clickPort(8, 196);
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(1), 10000);
+        QCOMPARE(board.reports[0].bytes, bytes({2, 0x04, 0}));
+        vantrel.click(60, 24, {"ctrl"});
+        vantrel.clickPort(8, 196);
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(2), 10000);
+        QCOMPARE(board.reports[1].bytes, bytes({3, 0x04, 0}));
+
+        vantrel.process.terminate();
+        QVERIFY(vantrel.process.waitForFinished(10000));
+    }
+
+    // Run as a user without access: the status bar names the board's node at
+    // once, and once the node is made writable the next command reaches the
+    // board without re-plugging it.
+    void accessGrantedWhileRunning()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        AsNobody nobody;
+        QVERIFY(nobody.dropped);
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        const QString node = program.selectedNode();
+        QCOMPARE(program.failure(), QStringLiteral("Нет доступа к ") + node);
+        program.click(3);
+        QTest::qWait(1000);
+        QVERIFY(board.reports.empty());
+        QCOMPARE(program.failure(), QStringLiteral("Нет доступа к ") + node);
+
+        QVERIFY(nobody.asRoot([&] { return chmod(QFile::encodeName(node).constData(), 0666) == 0; }));
+        program.click(3);
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(1), 10000);
+        QCOMPARE(board.reports[0].bytes, bytes({3, 0x04, 0}));
+        QVERIFY(program.failure().isEmpty());
+        QVERIFY(program.boxes.boxes.isEmpty());
+    }
+
+    // Click to report at the board, for the first click after a rebuild (a
+    // fresh device object opens the node) and for later clicks.
+    void clickToBoardAfterRebuild()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        Program program;
+        QTRY_COMPARE_WITH_TIMEOUT(program.selected(), QStringLiteral("Vantrel"), 10000);
+        std::vector<double> first;
+        std::vector<double> later;
+        for (int round = 0; round < 10; ++round) {
+            Board passing;
+            QVERIFY(passing.plug({"--product", "Passing", "--vid", "1234", "--pid", "5678"}));
+            QTRY_COMPARE_WITH_TIMEOUT(program.entries().size(), qsizetype(2), 10000);
+            QCOMPARE(program.selected(), QStringLiteral("Vantrel"));
+            for (int click = 0; click < 4; ++click) {
+                const size_t before = board.reports.size();
+                const double at = monotonicNow();
+                program.click(6);
+                QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), before + 1, 10000);
+                (click == 0 ? first : later).push_back((board.reports.back().at - at) * 1000);
+            }
+            passing.unplug();
+            QTRY_COMPARE_WITH_TIMEOUT(program.entries().size(), qsizetype(1), 10000);
+        }
+        measure("click -> report at the board, first click after a rebuild", first);
+        measure("click -> report at the board, later clicks", later);
     }
 };
 
