@@ -6,7 +6,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages needed to build and run the program.
 BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
-                libhidapi-dev libudev-dev fonts-liberation)
+                libhidapi-dev libudev-dev librsvg2-bin fonts-liberation)
 
 install_packages() {
     local missing=() pkg

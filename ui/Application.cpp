@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Application.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
@@ -18,7 +19,11 @@ Application::Application(int& argc, char** argv)
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     setFont(font);
-    setWindowIcon(QIcon(QStringLiteral(":/vantrel.xpm")));
+    // The program's icon, built in at every size the desktop uses.
+    QIcon icon;
+    for (const QString& file : QDir(QStringLiteral(":/")).entryList({QStringLiteral("vantrel-*.png")}))
+        icon.addFile(QStringLiteral(":/") + file);
+    setWindowIcon(icon);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)
