@@ -10,6 +10,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-14-dev \
                  qemu-system-x86 busybox-static cpio udev xvfb xdotool
 
+# build DIR [cmake options...]: configures and builds everything.
+build() {
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" -DBUILD_TESTING=ON "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build and test"
