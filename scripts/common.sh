@@ -5,8 +5,13 @@
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # Debian packages needed to build and run the program.
-BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev qt6-base-dev-tools
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools
                 libhidapi-dev libudev-dev librsvg2-bin fonts-liberation)
+
+# New build directories use Ninja: with nothing changed it finishes at once,
+# where make takes seconds over the moc steps. An existing directory keeps
+# the generator it was made with.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 # True when commands can run as root: as root, or through sudo.
 can_be_root() {
