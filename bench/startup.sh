@@ -9,17 +9,19 @@
 #
 #   bench/startup.sh [RUNS [BUILD_DIR]]    (defaults: 20, build)
 #
-# Needs Xvfb (xvfb-run), xev and xdotool. Vantrel is started in an empty
-# temporary directory, where it looks for its settings file.
+# Installs what it needs: Xvfb (xvfb-run), xev (x11-utils) and xdotool.
+# Vantrel is started in an empty temporary directory, where it looks for its
+# settings file.
 set -euo pipefail
 export LC_ALL=C
 
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 RUNS=${1:-20}
 BUILD=$(cd "${2:-$ROOT/build}" && pwd)
 SETTLE=1 # seconds between the window's mapping and reading the peak memory
 
 if [ -z "${VANTREL_BENCH_DISPLAY:-}" ]; then
+    install_packages xvfb x11-utils xdotool
     # A server that does not reset when its last client leaves, so that every
     # start finds it ready.
     exec env VANTREL_BENCH_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \

@@ -67,6 +67,14 @@ private slots:
         QTRY_COMPARE(catcher.boxes.size(), 2);
         QCOMPARE(runs, 2);
     }
+
+    // The window icon is built in, from the smallest size the desktop uses to the largest.
+    void windowIcon()
+    {
+        const QList<QSize> sizes = qApp->windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(256, 256)));
+    }
 };
 
 VANTREL_TEST_MAIN(TestApplication)

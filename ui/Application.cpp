@@ -3,6 +3,7 @@
 
 #include "widgets/Fonts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -19,7 +20,11 @@ Application::Application(int& argc, char** argv)
     // application font at any time; this one is for the message boxes.
     setStyle(QStyleFactory::create(QStringLiteral("Windows")));
     setFont(windowFont());
-    setWindowIcon(QIcon(QStringLiteral(":/vantrel.xpm")));
+    // The program's icon, built in at every size the desktop uses.
+    QIcon icon;
+    for (const QString& file : QDir(QStringLiteral(":/")).entryList({QStringLiteral("vantrel-*.png")}))
+        icon.addFile(QStringLiteral(":/") + file);
+    setWindowIcon(icon);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -6,6 +6,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
+
+bool displayAvailable()
+{
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    std::fputs("No display: set QT_QPA_PLATFORM=offscreen to run this test without one.\n", stderr);
+    return false;
+}
+
 MessageBoxCatcher::MessageBoxCatcher()
 {
     qApp->installEventFilter(this);

@@ -10,11 +10,17 @@
 
 #include <functional>
 
+// False, after saying what to set, when a test started by hand would find no
+// display (ctest sets QT_QPA_PLATFORM=offscreen itself).
+bool displayAvailable();
+
 // Runs a Qt Test class under the program's own application object, so that
 // tests see the same style, font and error handling as the program.
 #define VANTREL_TEST_MAIN(TestClass)                    \
     int main(int argc, char** argv)                     \
     {                                                   \
+        if (!displayAvailable())                        \
+            return 2;                                   \
         Application app(argc, argv);                    \
         TestClass test;                                 \
         return QTest::qExec(&test, argc, argv);         \

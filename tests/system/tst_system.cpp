@@ -680,6 +680,64 @@ private slots:
         measure("click -> report at the board, first click after a rebuild", first);
         measure("click -> report at the board, later clicks", later);
     }
+
+    // The project's udev rule, as udev applies it to a device's hidraw node
+    // (`udevadm test`): the board is tagged "uaccess", also made through
+    // /dev/uhid without a USB parent, and no other device is.
+    void udevRule_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("hidName");
+        QTest::addColumn<bool>("tagged");
+        QTest::newRow("board") << QStringList() << "0003:0838:0438." << true;
+        QTest::newRow("board without product string") << QStringList{"--product", ""} << "0003:0838:0438." << true;
+        QTest::newRow("other device") << QStringList{"--vid", "0a5c", "--pid", "00ff"} << "0003:0A5C:00FF." << false;
+    }
+    void udevRule()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, hidName);
+        QFETCH(bool, tagged);
+        Board board;
+        QVERIFY(board.plug(arguments));
+        // The hidraw node whose HID device is the board's: bus:vendor:product.sequence.
+        const auto findNode = [&] {
+            for (const QFileInfo& node : QDir(QStringLiteral("/sys/class/hidraw")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                if (QFileInfo(node.filePath() + QStringLiteral("/device")).canonicalFilePath().section('/', -1).startsWith(hidName))
+                    return node.filePath();
+            }
+            return QString();
+        };
+        QString node;
+        QTRY_VERIFY_WITH_TIMEOUT(!(node = findNode()).isEmpty(), 10000);
+        const auto tags = [&] {
+            for (const QByteArray& line : runTool(QStringLiteral("udevadm"), {"test", node}).split('\n')) {
+                if (line.startsWith("TAGS="))
+                    return QString::fromLatin1(line.mid(5));
+            }
+            return QString();
+        };
+
+        // Where no copy of the rule is installed, the node is not tagged without it.
+        const QStringList ruleDirs{"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
+                                   "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
+        const bool installed = std::any_of(ruleDirs.begin(), ruleDirs.end(), [](const QString& dir) {
+            return QFile::exists(dir + QStringLiteral("/70-vantrel.rules"));
+        });
+        if (!installed)
+            QVERIFY(!tags().contains(QStringLiteral(":uaccess:")));
+
+        // The rule under test goes into udev's runtime rules directory.
+        QVERIFY(QDir().mkpath(QStringLiteral("/run/udev/rules.d")));
+        const QString underTest = QStringLiteral("/run/udev/rules.d/70-vantrel-under-test.rules");
+        QFile::remove(underTest);
+        QVERIFY(QFile::copy(QStringLiteral(VANTREL_UDEV_RULE), underTest));
+        struct Removed {
+            QString path;
+            ~Removed() { QFile::remove(path); }
+        } removed{underTest};
+        QCOMPARE(tags().contains(QStringLiteral(":uaccess:")), tagged);
+    }
 };
 
 VANTREL_TEST_MAIN(SystemScenarios)
