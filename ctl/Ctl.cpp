@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -306,35 +307,47 @@ public:
     bool watching() const { return m_fd >= 0; }
 
     // Waits until `seconds` have passed on the monotonic clock or a signal
-    // came; returns the signal's number, or 0 when the time ran out.
+    // came; returns the signal's number, 0 when the time ran out, or minus
+    // the system's error number when it cannot time the wait.
     int wait(double seconds) const
     {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        // A timer rather than poll's timeout, which the kernel may let run
+        // late by a thousandth of its length.
+        const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+        if (timer < 0)
+            return -errno;
         const double whole = std::floor(seconds);
-        deadline.tv_sec += time_t(whole);
-        deadline.tv_nsec += long(std::llround((seconds - whole) * 1e9));
-        while (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_nsec -= 1000000000L;
-            ++deadline.tv_sec;
+        itimerspec time{};
+        time.it_value.tv_sec = time_t(whole);
+        time.it_value.tv_nsec = long(std::llround((seconds - whole) * 1e9));
+        if (time.it_value.tv_nsec >= 1000000000L) {
+            time.it_value.tv_nsec -= 1000000000L;
+            ++time.it_value.tv_sec;
         }
-        for (;;) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-            if (left.tv_nsec < 0) {
-                left.tv_nsec += 1000000000L;
-                --left.tv_sec;
-            }
-            if (left.tv_sec < 0)
-                return 0;
-            pollfd watched{m_fd, POLLIN, 0};
-            if (ppoll(&watched, 1, &left, nullptr) > 0) {
+        // A zero time would disarm the timer: the shortest one stands in for it.
+        if (time.it_value.tv_sec == 0 && time.it_value.tv_nsec == 0)
+            time.it_value.tv_nsec = 1;
+        int result = timerfd_settime(timer, 0, &time, nullptr) == 0 ? 0 : -errno;
+        if (result == 0) {
+            pollfd watched[] = {{m_fd, POLLIN, 0}, {timer, POLLIN, 0}};
+            for (;;) {
+                if (::poll(watched, 2, -1) < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    result = -errno;
+                    break;
+                }
                 signalfd_siginfo info{};
-                if (::read(m_fd, &info, sizeof info) == ssize_t(sizeof info))
-                    return int(info.ssi_signo);
+                if ((watched[0].revents & POLLIN) && ::read(m_fd, &info, sizeof info) == ssize_t(sizeof info)) {
+                    result = int(info.ssi_signo);
+                    break;
+                }
+                if (watched[1].revents & POLLIN)
+                    break;
             }
         }
+        ::close(timer);
+        return result;
     }
 
 private:
@@ -403,6 +416,12 @@ int pulse(Run& run, HidDevice* device, int port, double seconds)
     if (!run.send(device, SwitchOffReport, portMask(port),
                   QStringLiteral("port %1 not switched off, it may still be on").arg(port)))
         return CtlNotDelivered;
+    if (signal < 0) {
+        run.fail(QStringLiteral("cannot time the pulse (%1); port %2 switched off at once")
+                     .arg(QString::fromUtf8(strerrordesc_np(-signal)))
+                     .arg(port));
+        return CtlNotDelivered;
+    }
     if (signal == 0)
         return CtlDone;
     run.fail(QStringLiteral("stopped by SIG%1; port %2 switched off").arg(QString::fromUtf8(sigabbrev_np(signal))).arg(port));
