@@ -64,7 +64,7 @@ std::vector<HidNodeInfo> FakeHidSystem::listPresent()
     std::vector<HidNodeInfo> result;
     result.reserve(m_devices.size());
     for (const auto& d : m_devices)
-        result.push_back({d->identity, d->vendorId, d->productId, "/dev/fake-" + d->identity});
+        result.push_back({d->identity, d->vendorId, d->productId, "/dev/fake-" + d->identity, d->portPath});
     return result;
 }
 

@@ -18,6 +18,7 @@ struct FakeDevice {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     std::u16string product;
+    std::string portPath{};
     uint16_t outputLength = 3;
     bool readWrite = true;     // false: opens only without access rights
     bool openable = true;      // false: cannot be opened at all

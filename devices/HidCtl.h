@@ -25,6 +25,8 @@ public:
     // Read when the device was listed; they do not change afterwards.
     uint16_t vendorId() const { return m_info.vendorId; }
     uint16_t productId() const { return m_info.productId; }
+    // How the system listed the device: its node and port path among others.
+    const HidNodeInfo& info() const { return m_info; }
     // At most 254 UTF-16 code units, empty when the device has none. Asks the
     // device only while it is plugged in and claimed or being enumerated; a
     // non-empty answer is kept and returned from then on.

@@ -22,6 +22,9 @@ struct HidNodeInfo {
     uint16_t productId = 0;
     // The device node's path, for messages (on Linux: /dev/hidrawN).
     std::string node;
+    // Where the device is plugged in, the same again when it is re-plugged
+    // into the same socket (on Linux: udev's ID_PATH); empty when unknown.
+    std::string portPath{};
 };
 
 // What became of one report write.

@@ -21,6 +21,17 @@
 
 namespace {
 
+// udev's ID_PATH of the device or, as for a hidraw node it is usually set on
+// the USB interface above it, of its nearest ancestor that has one.
+std::string portPath(udev_device* device)
+{
+    for (; device; device = udev_device_get_parent(device)) {
+        if (const char* path = udev_device_get_property_value(device, "ID_PATH"))
+            return path;
+    }
+    return {};
+}
+
 class LinuxHidNode : public HidNode {
 public:
     LinuxHidNode(int fd, bool readWrite, std::u16string product)
@@ -174,7 +185,7 @@ std::vector<HidNodeInfo> LinuxHidSystem::listPresent()
         if (syspath) {
             const std::u16string product = info->product_string
                 ? QString::fromWCharArray(info->product_string).toStdU16String() : std::u16string();
-            present.push_back({syspath, info->vendor_id, info->product_id, devnode});
+            present.push_back({syspath, info->vendor_id, info->product_id, devnode, portPath(device)});
             m_listed[syspath] = {devnode, product};
         }
         udev_device_unref(device);

@@ -31,7 +31,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,6 +102,8 @@ public:
         readLog();
     }
     bool plugged() const { return m_process.state() != QProcess::NotRunning; }
+    // Names the device: the system reports "virtual-board/PID" as its physical path.
+    qint64 pid() const { return m_process.processId(); }
 
     double createdAt = 0;
     int opens = 0;
@@ -287,6 +291,51 @@ private:
     QByteArray m_window;
     int m_menuBar = -1;
 };
+
+// One run of vantrelctl to its end.
+struct CtlRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+CtlRun vantrelctl(const QStringList& arguments, const std::function<void()>& inChild = {})
+{
+    QProcess process;
+    process.setChildProcessModifier([inChild] {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (inChild)
+            inChild();
+    });
+    process.start(QStringLiteral(VANTREL_CTL), arguments);
+    CtlRun run;
+    if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// The lines of "vantrelctl list" split into their fields (mark, node, port
+// path, VID:PID, access, then the name), once `ready` accepts them; the
+// system lists a new board a moment after the board reports it created.
+QList<QStringList> listed(const std::function<bool(const QList<QStringList>&)>& ready)
+{
+    QList<QStringList> lines;
+    // The caller checks what came out.
+    static_cast<void>(QTest::qWaitFor([&] {
+        lines.clear();
+        for (const QString& line : vantrelctl({"list"}).out.split(u'\n', Qt::SkipEmptyParts))
+            lines << line.split(u' ');
+        return ready(lines);
+    }, 10000));
+    return lines;
+}
+
+QList<QStringList> listed(qsizetype count)
+{
+    return listed([count](const QList<QStringList>& lines) { return lines.size() == count; });
+}
 
 }  // namespace
 
@@ -737,6 +786,164 @@ private slots:
             ~Removed() { QFile::remove(path); }
         } removed{underTest};
         QCOMPARE(tags().contains(QStringLiteral(":uaccess:")), tagged);
+    }
+
+    // ---- vantrelctl ----------------------------------------------------------
+
+    // Each command reaches the board as the window's reports, at the length
+    // the board declares; list marks the board.
+    void ctlCommandsAtTheBoard()
+    {
+        Board board;
+        QVERIFY(board.plug({"--length", "9"}));
+        const QList<QStringList> lines = listed(1);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].size(), 6);
+        QCOMPARE(lines[0][0], QStringLiteral("*"));
+        QVERIFY(lines[0][1].startsWith(QStringLiteral("/dev/hidraw")));
+        QCOMPARE(lines[0].mid(3), (QStringList{"0838:0438", "writable", "Vantrel"}));
+
+        const QList<QStringList> commands = {{"on", "3", "8"}, {"off", "3"}, {"reset"}, {"pulse", "5", "0"}};
+        for (const QStringList& command : commands) {
+            const CtlRun run = vantrelctl(command);
+            QCOMPARE(run.status, 0);
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        }
+        const QByteArray expected[] = {bytes({2, 0x04, 0}), bytes({2, 0x80, 0}), bytes({3, 0x04, 0}),
+                                       bytes({4, 0x4D, 0}), bytes({2, 0x10, 0}), bytes({3, 0x10, 0})};
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), std::size(expected), 10000);
+        for (size_t i = 0; i < board.reports.size(); ++i) {
+            QCOMPARE(board.reports[i].bytes.size(), 9);
+            QCOMPARE(board.reports[i].bytes.left(3), expected[i]);
+        }
+    }
+
+    // pulse 3 1.5 keeps port 3 on for 1.5 s at the board, within 20 ms.
+    // The guest's processors are threads of a host that other work may hold
+    // up for tens of milliseconds, which only ever delays a report: so no
+    // round may end early, none grossly late, and the best one within 20 ms.
+    void ctlPulseTiming()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        QCOMPARE(listed(1).size(), 1);
+        std::vector<double> errors;
+        for (int round = 0; round < 5; ++round) {
+            const size_t before = board.reports.size();
+            QCOMPARE(vantrelctl({"pulse", "3", "1.5"}).status, 0);
+            QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), before + 2, 10000);
+            QCOMPARE(board.reports[before].bytes, bytes({2, 0x04, 0}));
+            QCOMPARE(board.reports[before + 1].bytes, bytes({3, 0x04, 0}));
+            const double onFor = board.reports[before + 1].at - board.reports[before].at;
+            QVERIFY2(onFor > 1.5 - 0.020 && onFor < 1.5 + 0.250, qPrintable(QString::number(onFor, 'f', 6)));
+            errors.push_back((onFor - 1.5) * 1000);
+        }
+        measure("vantrelctl pulse 3 1.5: on-duration error at the board", errors);
+        QVERIFY2(std::abs(*std::min_element(errors.begin(), errors.end(), [](double a, double b) {
+                     return std::abs(a) < std::abs(b);
+                 })) < 20,
+                 "no pulse within 20 ms of 1.5 s");
+    }
+
+    // SIGTERM during a pulse switches the port off at once.
+    void ctlPulseStoppedBySigterm()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        QCOMPARE(listed(1).size(), 1);
+        QProcess pulse;
+        pulse.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        pulse.start(QStringLiteral(VANTREL_CTL), {"pulse", "6", "60"});
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(1), 10000);
+        QCOMPARE(board.reports[0].bytes, bytes({2, 0x20, 0}));
+        pulse.terminate();
+        QVERIFY(pulse.waitForFinished(10000));
+        QCOMPARE(pulse.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pulse.exitCode(), 128 + SIGTERM);
+        QTRY_COMPARE_WITH_TIMEOUT(board.reports.size(), size_t(2), 10000);
+        QCOMPARE(board.reports[1].bytes, bytes({3, 0x20, 0}));
+        QVERIFY(board.reports[1].at - board.reports[0].at < 10);
+        QCOMPARE(QString::fromUtf8(pulse.readAllStandardError()),
+                 QStringLiteral("vantrelctl: stopped by SIGTERM; port 6 switched off\n"));
+    }
+
+    // A user without access to the board's node: status 1, a message naming
+    // the node, nothing at the board.
+    void ctlUserWithoutAccess()
+    {
+        Board board;
+        QVERIFY(board.plug());
+        const auto asNobody = [] {
+            if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+                _exit(99);
+        };
+        // Listed as "nobody" too: a listing as root would open the board.
+        CtlRun list;
+        QVERIFY(QTest::qWaitFor([&] { return (list = vantrelctl({"list"}, asNobody)).out.count(u'\n') == 1; }, 10000));
+        const QString node = list.out.section(u' ', 1, 1);
+        QVERIFY(node.startsWith(QStringLiteral("/dev/hidraw")));
+        QCOMPARE(list.status, 0);
+        QCOMPARE(list.out, QStringLiteral("* %1 - 0838:0438 no-access Vantrel\n").arg(node));
+        const CtlRun on = vantrelctl({"on", "3"}, asNobody);
+        QCOMPARE(on.status, 1);
+        QVERIFY2(on.err.startsWith(QStringLiteral("vantrelctl: port 3 not switched on: no write access to %1: ").arg(node)),
+                 qPrintable(on.err));
+        QCOMPARE(on.err.count(u'\n'), 1);
+        QTest::qWait(1000);
+        QVERIFY(board.reports.empty());
+        QCOMPARE(board.opens, 0);
+    }
+
+    // Two boards of the same name: without --device the first listed one
+    // is driven, with it the one named by node or by port path. A local udev
+    // rule gives the virtual boards a port path, as udev does for USB ones.
+    void ctlTwoBoards()
+    {
+        const QString rules = QStringLiteral("/run/udev/rules.d/99-vantrel-test.rules");
+        QVERIFY(QDir().mkpath(QStringLiteral("/run/udev/rules.d")));
+        QFile rule(rules);
+        QVERIFY(rule.open(QIODevice::WriteOnly));
+        rule.write("SUBSYSTEM==\"hid\", ENV{HID_PHYS}==\"virtual-board/*\", ENV{ID_PATH}=\"$env{HID_PHYS}\"\n");
+        rule.close();
+        struct Cleanup {
+            QString path;
+            ~Cleanup()
+            {
+                QFile::remove(path);
+                runTool(QStringLiteral("udevadm"), {"control", "--reload"});
+            }
+        } cleanup{rules};
+        QCOMPARE(QProcess::execute(QStringLiteral("udevadm"), {"control", "--reload"}), 0);
+
+        Board a;
+        QVERIFY(a.plug());
+        Board b;
+        QVERIFY(b.plug());
+        const QList<QStringList> lines = listed([](const QList<QStringList>& found) {
+            return found.size() == 2 && found[0].value(2) != QStringLiteral("-") && found[1].value(2) != QStringLiteral("-");
+        });
+        QCOMPARE(lines.size(), 2);
+        const QString pathA = QStringLiteral("virtual-board/%1").arg(a.pid());
+        const QString pathB = QStringLiteral("virtual-board/%1").arg(b.pid());
+        const QStringList paths{lines[0][2], lines[1][2]};
+        QCOMPARE(paths.count(pathA), 1);
+        QCOMPARE(paths.count(pathB), 1);
+        QCOMPARE(lines[0][0], QStringLiteral("*"));
+        QCOMPARE(lines[1][0], QStringLiteral("-"));
+        const QString nodeB = lines[paths.indexOf(pathB)][1];
+        Board& first = lines[0][2] == pathA ? a : b;
+
+        QCOMPARE(vantrelctl({"--device", nodeB, "on", "2"}).status, 0);
+        QCOMPARE(vantrelctl({"--device", pathA, "on", "7"}).status, 0);
+        QCOMPARE(vantrelctl({"off", "1"}).status, 0);
+        const CtlRun unknown = vantrelctl({"--device", "virtual-board/0", "on", "1"});
+        QCOMPARE(unknown.status, 1);
+        QCOMPARE(unknown.err, QStringLiteral("vantrelctl: no HID device at 'virtual-board/0' (see 'vantrelctl list')\n"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(a.reports.size() + b.reports.size(), size_t(3), 10000);
+        QCOMPARE(b.reports.front().bytes, bytes({2, 0x02, 0}));
+        QCOMPARE(a.reports.front().bytes, bytes({2, 0x40, 0}));
+        QCOMPARE(first.reports.back().bytes, bytes({3, 0x01, 0}));
     }
 };
 
