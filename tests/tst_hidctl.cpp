@@ -246,12 +246,13 @@ private slots:
         Started s{device("b")};
         HidDevice* b = s.ctl->claim(0);
         FakeDevice& fake = *s.hid.find("b");
-        if (change == "detach")
-            s.hid.detach("b");
         fake.openable = change != "unopenable";
         fake.readWrite = change != "no access";
         fake.failWrites = change == "fail";
         fake.writeError = EPIPE;
+        // Last: the system forgets a detached device.
+        if (change == "detach")
+            s.hid.detach("b");
 
         const WriteResult result = sendOutputReport(change == "no device" ? nullptr : b, 2, 0x40, 0);
         QCOMPARE(int(result.status), status);
