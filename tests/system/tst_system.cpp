@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/prctl.h>
 #include <grp.h>
@@ -180,20 +181,39 @@ QString holderOf(const QString& node)
     return QFileInfo(QStringLiteral("/sys/class/hidraw/") + QFileInfo(node).fileName()).canonicalFilePath();
 }
 
+// The udev daemon: the oldest process of that name; the others are its workers.
+pid_t udevDaemon()
+{
+    pid_t daemon = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isNumber = false;
+        const int pid = entry.toInt(&isNumber);
+        QFile name(QStringLiteral("/proc/%1/comm").arg(entry));
+        if (isNumber && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "systemd-udevd"
+            && (daemon == 0 || pid < daemon))
+            daemon = pid;
+    }
+    return daemon;
+}
+
+// Makes the udev daemon read its rules again. "udevadm control --reload"
+// ignores the request inside the guest's chroot; the daemon reloads on SIGHUP
+// too, and is given a moment to do so before the next device arrives.
+bool reloadUdevRules()
+{
+    const pid_t daemon = udevDaemon();
+    if (daemon <= 0 || kill(daemon, SIGHUP) != 0)
+        return false;
+    QThread::msleep(1000);
+    return true;
+}
+
 // Holds back udev's events while it lives: the udev daemon is stopped, so
 // the program hears of no device change until it is continued.
 struct UdevHeldBack {
     UdevHeldBack()
+        : daemon(udevDaemon())
     {
-        // The daemon is the oldest process of that name; the others are its workers.
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool isNumber = false;
-            const int pid = entry.toInt(&isNumber);
-            QFile name(QStringLiteral("/proc/%1/comm").arg(entry));
-            if (isNumber && name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "systemd-udevd"
-                && (daemon == 0 || pid < daemon))
-                daemon = pid;
-        }
         held = daemon > 0 && kill(daemon, SIGSTOP) == 0;
     }
     ~UdevHeldBack() { release(); }
@@ -910,10 +930,10 @@ private slots:
             ~Cleanup()
             {
                 QFile::remove(path);
-                runTool(QStringLiteral("udevadm"), {"control", "--reload"});
+                reloadUdevRules();
             }
         } cleanup{rules};
-        QCOMPARE(QProcess::execute(QStringLiteral("udevadm"), {"control", "--reload"}), 0);
+        QVERIFY(reloadUdevRules());
 
         Board a;
         QVERIFY(a.plug());
