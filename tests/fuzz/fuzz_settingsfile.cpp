@@ -33,10 +33,13 @@ struct Line {
     QByteArrayView end;
 };
 
+// The lines after a UTF-8 byte-order mark, which belongs to no line.
 static QList<Line> linesOf(const QByteArray& bytes)
 {
     QList<Line> lines;
-    const QByteArrayView all(bytes);
+    QByteArrayView all(bytes);
+    if (all.startsWith("\xEF\xBB\xBF"))
+        all = all.sliced(3);
     for (qsizetype pos = 0; pos < all.size();) {
         qsizetype end = pos;
         while (end < all.size() && all[end] != '\n' && all[end] != '\r')
@@ -126,6 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile in(file);
     check(in.open(QIODevice::ReadOnly));
     const QByteArray after = in.readAll();
+    // A byte-order mark stays in front of the file, and only there.
+    check(after.startsWith("\xEF\xBB\xBF") == before.startsWith("\xEF\xBB\xBF"));
     const QList<Line> old = linesOf(before);
     const QList<Line> fresh = linesOf(after);
     qsizetype j = 0;
