@@ -38,8 +38,15 @@ cmake --build "$ROOT/build-fuzz" -j "$(nproc)" --target fuzz_targets
 for fuzzer in "$ROOT"/build-fuzz/tests/fuzz/fuzz_*; do
     [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue  # not the build directories
     echo "-- $(basename "$fuzzer")"
-    "$fuzzer" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 2>&1 | tail -n 3
-    [ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
+    # The whole report when the target fails; its input is kept in build-fuzz/.
+    log="$ROOT/build-fuzz/$(basename "$fuzzer").log"
+    if "$fuzzer" -max_total_time=20 -rss_limit_mb=2048 -print_final_stats=1 \
+            -artifact_prefix="$ROOT/build-fuzz/" >"$log" 2>&1; then
+        tail -n 3 "$log"
+    else
+        cat "$log"
+        exit 1
+    fi
 done
 
 echo "== Debian package"
