@@ -2,6 +2,7 @@
 // Timer dialog: cost of one opening (create, show, close, free), resident
 // memory over many openings, and a paste of a large clipboard text into the
 // numeric edit. Run with QT_QPA_PLATFORM=offscreen.
+#include "settings/IntegerSyntax.h"
 #include "settings/U_Time.h"
 #include "ui/Application.h"
 #include "widgets/NumericEdit.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
     std::printf("opening: %.1f us each over %d; resident %ld KiB before, %ld KiB after\n", perOpening, openings, before,
                 after);
 
-    NumericEdit edit(&mainWindow);
+    NumericEdit edit(toIntegerOrZero, &mainWindow);
     for (const qsizetype length : {qsizetype(1) << 10, qsizetype(1) << 20, qsizetype(1) << 24}) {
         // Digits, then signs: each sign after the first of its kind is dropped.
         QString text(length, u'1');

@@ -72,7 +72,7 @@ TPTime::TPTime(QWidget* mainWindow)
     Label9->setObjectName(QStringLiteral("Label9"));
     Label9->setGeometry(24, 20, 135, 13);
 
-    JvValidateEdit1 = new NumericEdit(GroupBox2);
+    JvValidateEdit1 = new NumericEdit(toIntegerOrZero, GroupBox2);
     JvValidateEdit1->setObjectName(QStringLiteral("JvValidateEdit1"));
     JvValidateEdit1->setGeometry(52, 40, 93, 24);
     QFont editFont = JvValidateEdit1->font();

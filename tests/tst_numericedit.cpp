@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "TestSupport.h"
 
+#include "settings/IntegerSyntax.h"
 #include "widgets/NumericEdit.h"
 
 #include <QClipboard>
@@ -30,7 +31,7 @@ private slots:
     {
         window = new QWidget;
         auto* layout = new QVBoxLayout(window);
-        edit = new NumericEdit;
+        edit = new NumericEdit(toIntegerOrZero);
         other = new QLineEdit;
         layout->addWidget(edit);
         layout->addWidget(other);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "widgets/NumericEdit.h"
 
-#include "settings/IntegerSyntax.h"
-
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,8 +14,8 @@ static bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-NumericEdit::NumericEdit(QWidget* parent)
-    : QLineEdit(parent)
+NumericEdit::NumericEdit(Conversion toValue, QWidget* parent)
+    : QLineEdit(parent), m_toValue(toValue)
 {
     setAlignment(Qt::AlignRight);
     // Text reaches the edit only through the filtered paths below.
@@ -65,7 +63,7 @@ void NumericEdit::focusOutEvent(QFocusEvent* event)
 {
     // A context menu takes the focus only while it is open.
     if (event->reason() != Qt::PopupFocusReason)
-        setValue(toIntegerOr(text(), 0));
+        setValue(m_toValue(text()));
     QLineEdit::focusOutEvent(event);
 }
 
@@ -111,5 +109,5 @@ void NumericEdit::pasteFrom(QClipboard::Mode mode)
         if (isDigit(c) || (c == u'+' && !std::exchange(plus, true)) || (c == u'-' && !std::exchange(minus, true)))
             kept += c;
     }
-    setValue(toIntegerOr(kept, 0));
+    setValue(m_toValue(kept));
 }

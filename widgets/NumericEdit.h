@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@
 // - Typing accepts only digits, a "+" while the text holds none and a "-"
 //   while the text holds none; keys below code 32 pass.
 // - Every loss of the focus rewrites the text as the plain decimal of its
-//   value (integer syntax, 0 when it is no integer).
+//   value, as the owner's conversion reads the text.
 // - A paste keeps only the digits and the first "+" and "-" of the resulting
 //   text and rewrites it at once.
 // - Escape brings back the value last set by the program, a paste or a loss
@@ -19,7 +20,11 @@
 class NumericEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit NumericEdit(QWidget* parent = nullptr);
+    // The value of a text: the owner's integer syntax, with its fallback for
+    // a text that is no integer.
+    using Conversion = int32_t (*)(QStringView text);
+
+    explicit NumericEdit(Conversion toValue, QWidget* parent = nullptr);
 
     // Shows `value` in plain decimal.
     void setValue(int32_t value);
@@ -34,5 +39,6 @@ protected:
 private:
     void pasteFrom(QClipboard::Mode mode);
 
+    Conversion m_toValue;
     int32_t m_value = 0;
 };
