@@ -26,11 +26,6 @@ FakeDevice device(const std::string& identity, std::u16string product, uint16_t 
     return d;
 }
 
-QByteArray bytes(std::initializer_list<uint8_t> values)
-{
-    return QByteArray(reinterpret_cast<const char*>(std::data(values)), qsizetype(values.size()));
-}
-
 // One run of vantrelctl over a fake HID layer.
 struct Ctl {
     FakeHidSystem hid;

@@ -7,6 +7,12 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <iterator>
+
+QByteArray bytes(std::initializer_list<uint8_t> values)
+{
+    return QByteArray(reinterpret_cast<const char*>(std::data(values)), qsizetype(values.size()));
+}
 
 bool displayAvailable()
 {

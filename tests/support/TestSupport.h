@@ -3,12 +3,15 @@
 
 #include "ui/Application.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QTest>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 // False, after saying what to set, when a test started by hand would find no
 // display (ctest sets QT_QPA_PLATFORM=offscreen itself).
@@ -25,6 +28,9 @@ bool displayAvailable();
         TestClass test;                                 \
         return QTest::qExec(&test, argc, argv);         \
     }
+
+// The bytes of a report, as a board logs them or vantrelctl's fake records them.
+QByteArray bytes(std::initializer_list<uint8_t> values);
 
 struct ShownBox {
     QString title;

@@ -134,11 +134,6 @@ private:
     QProcess m_process;
 };
 
-QByteArray bytes(std::initializer_list<uint8_t> values)
-{
-    return QByteArray(reinterpret_cast<const char*>(std::data(values)), qsizetype(values.size()));
-}
-
 // The main window on the real HID layer, with every message box caught.
 struct Program {
     MessageBoxCatcher boxes;
